@@ -1,0 +1,230 @@
+-- Data database of one company's accounting data: basic settings, accounts,
+-- branches and departments, journal entries, operator rights on the data,
+-- settings keys and the fixed-asset register.
+--
+-- This is the layout of the oldest data version the program reads. The columns
+-- and tables that later data versions added, and that the program looks up
+-- before it uses them, are in data_optional.sql.
+--
+-- Run against a database created with DEFAULT CHARACTER SET SJIS_0208.
+-- Statements end with ";" (see README.md). Currency is NUMERIC(18,4).
+
+-- Data version; the current version is the row REC 1.
+CREATE TABLE ACCVERSION (
+  REC    INTEGER NOT NULL,
+  MAJOR  INTEGER NOT NULL,
+  MINOR1 INTEGER NOT NULL,
+  MINOR2 INTEGER NOT NULL,
+  CONSTRAINT PK_ACCVERSION PRIMARY KEY (REC, MAJOR, MINOR1, MINOR2)
+);
+
+-- Basic settings of the company and its fiscal period; the row REC 1.
+-- DATATYPE: 1 corporation, 2 individual, 3 medical corporation.
+-- SIME: closing day of the month, 1 to 28, or 99 for the month's end.
+CREATE TABLE ACCDEF1 (
+  REC           INTEGER NOT NULL,
+  GROUPID       INTEGER DEFAULT 0,
+  ENTTEXT       VARCHAR(20) DEFAULT '',
+  SERIAL        VARCHAR(20) DEFAULT '',
+  TANTOU        INTEGER DEFAULT 0,
+  GYOUSHU       INTEGER DEFAULT 0,
+  DATATYPE      INTEGER DEFAULT 1,
+  CODETYPE      INTEGER DEFAULT 1,
+  SCODE1        VARCHAR(10) DEFAULT '',
+  SCODE2        VARCHAR(10) DEFAULT '',
+  SKANA         VARCHAR(40) DEFAULT '',
+  SHOUGOU       VARCHAR(20) DEFAULT '',
+  POST          VARCHAR(10) DEFAULT '',
+  ADD1          VARCHAR(40) DEFAULT '',
+  ADD2          VARCHAR(40) DEFAULT '',
+  TEL           VARCHAR(20) DEFAULT '',
+  AO_ADD1       VARCHAR(40) DEFAULT '',
+  AO_ADD2       VARCHAR(40) DEFAULT '',
+  AO_KANA       VARCHAR(40) DEFAULT '',
+  AO_SIMEI      VARCHAR(20) DEFAULT '',
+  AO_GYOUSHU    VARCHAR(20) DEFAULT '',
+  AO_YAGO       VARCHAR(20) DEFAULT '',
+  AO_KANYU      VARCHAR(20) DEFAULT '',
+  AO_TEL        VARCHAR(20) DEFAULT '',
+  AO_SHOKUGYO1  VARCHAR(20) DEFAULT '',
+  AO_SHOKUGYO2  VARCHAR(20) DEFAULT '',
+  MAIL          VARCHAR(100) DEFAULT '',
+  ZZKISHU       DATE,
+  ZKISHU        DATE,
+  NENDO         INTEGER DEFAULT 0,
+  KISHU         DATE,
+  KIMATU        DATE,
+  KAISI         DATE,
+  SIME          INTEGER DEFAULT 99,
+  KAISINO       INTEGER DEFAULT 1,
+  GENGOU_FLG    INTEGER DEFAULT 0,
+  GENGOU_HOSEI  INTEGER DEFAULT 0,
+  GENGOU_NAME   VARCHAR(10) DEFAULT '',
+  YAKUMEI1      VARCHAR(20) DEFAULT '',
+  YAKUMEI2      VARCHAR(20) DEFAULT '',
+  YAKUMEI3      VARCHAR(20) DEFAULT '',
+  OLD_TAX_RATE1 NUMERIC(18,4) DEFAULT 0,
+  OLD_TAX_RATE2 NUMERIC(18,4) DEFAULT 0,
+  OLD_TAX_RATE3 NUMERIC(18,4) DEFAULT 0,
+  OLD_TAX_RATE4 NUMERIC(18,4) DEFAULT 0,
+  OLD_TAX_RATE5 NUMERIC(18,4) DEFAULT 0,
+  NEW_TAX_RATE1 NUMERIC(18,4) DEFAULT 0,
+  NEW_TAX_RATE2 NUMERIC(18,4) DEFAULT 0,
+  NEW_TAX_RATE3 NUMERIC(18,4) DEFAULT 0,
+  NEW_TAX_RATE4 NUMERIC(18,4) DEFAULT 0,
+  NEW_TAX_RATE5 NUMERIC(18,4) DEFAULT 0,
+  CHG_DAYS1     DATE,
+  CHG_DAYS2     DATE,
+  CHG_DAYS3     DATE,
+  CHG_DAYS4     DATE,
+  CHG_DAYS5     DATE,
+  KANSA_FIXDATE DATE,
+  KANSA_DATE    DATE,
+  CALCU         INTEGER DEFAULT 0,
+  TAXU_HASUU    INTEGER DEFAULT 0,
+  TAXH_HASUU    INTEGER DEFAULT 0,
+  TAXDEFUH      INTEGER DEFAULT 0,
+  TAXKANNI      INTEGER DEFAULT 0,
+  TAXJIGYOU     INTEGER DEFAULT 0,
+  GENKAPRINT    INTEGER DEFAULT 0,
+  KANSA_LOCK    INTEGER DEFAULT 0,
+  TEGATADICSW   INTEGER DEFAULT 0,
+  CASHFLOWSW    INTEGER DEFAULT 0,
+  SDAI_HASUU1   INTEGER DEFAULT 0,
+  SDAI_HASUU2   INTEGER DEFAULT 0,
+  CONVERT       INTEGER DEFAULT 0,
+  SHOUHYOU      INTEGER DEFAULT 0,
+  SITEN         INTEGER DEFAULT 0,
+  BUMON         INTEGER DEFAULT 0,
+  DATALOCK      INTEGER DEFAULT 0,
+  GENKA_USE     INTEGER DEFAULT 0,
+  GENKA_HWORD1  VARCHAR(20) DEFAULT '',
+  GENKA_HWORD2  VARCHAR(20) DEFAULT '',
+  GENKA_HWORD3  VARCHAR(20) DEFAULT '',
+  GENKA_HWORD4  VARCHAR(20) DEFAULT '',
+  GENKA_HWORD5  VARCHAR(20) DEFAULT '',
+  CONSTRAINT PK_ACCDEF1 PRIMARY KEY (REC)
+);
+
+-- Account master.
+CREATE TABLE KAMOKUMST (
+  KCODE    VARCHAR(6) CHARACTER SET ASCII NOT NULL,
+  KNAME    VARCHAR(14) DEFAULT '',
+  USERCODE VARCHAR(10) DEFAULT '',
+  CONSTRAINT PK_KAMOKUMST PRIMARY KEY (KCODE)
+);
+
+-- System accounts: the account code behind each fixed account name (現金, 諸口 ...).
+CREATE TABLE ACCDEF2 (
+  KNAME VARCHAR(14) NOT NULL,
+  KCODE VARCHAR(6) CHARACTER SET ASCII DEFAULT '',
+  CONSTRAINT PK_ACCDEF2 PRIMARY KEY (KNAME)
+);
+
+-- Names of total lines, per total group ("5880" ...).
+CREATE TABLE ACCTOTALNAME (
+  KGROUP   VARCHAR(10) CHARACTER SET ASCII NOT NULL,
+  PLUSNAME VARCHAR(20) DEFAULT '',
+  CONSTRAINT PK_ACCTOTALNAME PRIMARY KEY (KGROUP)
+);
+
+-- Branches (facilities of medical data). A blank SCODE is the whole company;
+-- its XSTR7 carries the link settings text of the tax products.
+-- XSTR holds NAME=value lines (COLOR=...).
+CREATE TABLE SISETUMST (
+  SCODE       VARCHAR(10) NOT NULL,
+  SNAME       VARCHAR(20) DEFAULT '',
+  MB_JIGYOU   INTEGER DEFAULT 0,
+  BUMEX       INTEGER DEFAULT 0,
+  XSTR        VARCHAR(1000) DEFAULT '',
+  XSTR7       BLOB SUB_TYPE TEXT,
+  SIWAKECOUNT INTEGER DEFAULT 0,
+  CONSTRAINT PK_SISETUMST PRIMARY KEY (SCODE)
+);
+
+-- Departments.
+CREATE TABLE BUMONMST (
+  BCODE VARCHAR(10) NOT NULL,
+  CONSTRAINT PK_BUMONMST PRIMARY KEY (BCODE)
+);
+
+-- Journal entries, one row per side (TAISHAKU 1 debit, 2 credit).
+-- DELFLG 1 and 2 mark deleted and updated entries.
+CREATE TABLE SIWAKE (
+  REC      INTEGER NOT NULL,
+  TAISHAKU INTEGER NOT NULL,
+  DELFLG   INTEGER DEFAULT 0,
+  SCODE    VARCHAR(10) DEFAULT '',
+  CONSTRAINT PK_SIWAKE PRIMARY KEY (REC, TAISHAKU)
+);
+
+-- The usual branch of each operator (operator code GROUPID * 10000 + login code).
+CREATE TABLE OPDEFSISETU (
+  OPCODE INTEGER NOT NULL,
+  SCODE  VARCHAR(10) NOT NULL,
+  CONSTRAINT PK_OPDEFSISETU PRIMARY KEY (OPCODE, SCODE)
+);
+
+-- The branches each operator may work on.
+CREATE TABLE OPLICENSE (
+  OPCODE INTEGER NOT NULL,
+  SCODE  VARCHAR(10) NOT NULL,
+  CONSTRAINT PK_OPLICENSE PRIMARY KEY (OPCODE, SCODE)
+);
+
+-- Operators working in this data now; emptied after a restore.
+CREATE TABLE OPINF (
+  OPCODE INTEGER NOT NULL,
+  OPNAME VARCHAR(20) DEFAULT '',
+  PCNAME VARCHAR(64) DEFAULT '',
+  INTIME TIMESTAMP,
+  CONSTRAINT PK_OPINF PRIMARY KEY (OPCODE)
+);
+
+-- Named settings keys of the data, values as text converted by type name
+-- (文字, 論理, 日付, 整数, 金額, 実数, 日時).
+CREATE TABLE ACCREG (
+  AGROUP VARCHAR(20) NOT NULL,
+  ACODE  VARCHAR(30) NOT NULL,
+  ATYPE  VARCHAR(20),
+  ATEXT  VARCHAR(255),
+  CONSTRAINT PK_ACCREG PRIMARY KEY (AGROUP, ACODE)
+);
+
+-- Named settings keys whose value is a binary object: an image (画像, BMP, JPG)
+-- or a text of CR LF lines (メモ).
+CREATE TABLE ACCREG_BLOB_BINARY (
+  FGROUP VARCHAR(20) NOT NULL,
+  FKEY   VARCHAR(30) NOT NULL,
+  FTYPE  VARCHAR(20),
+  FVALUE BLOB SUB_TYPE 0,
+  CONSTRAINT PK_ACCREG_BLOB_BINARY PRIMARY KEY (FGROUP, FKEY)
+);
+
+-- Fixed-asset register. GSHOUHOU is the depreciation method: 1 straight-line,
+-- 2 declining-balance, 3 equal instalments, 4 lump-sum, 5 small-amount, 6 lease.
+-- SYOUKIKANSTR and SYOUKIKANEND are the first and last month number of
+-- depreciation within the period.
+CREATE TABLE KS_SISAN (
+  REC                       INTEGER NOT NULL,
+  KANRI                     VARCHAR(10) CHARACTER SET ASCII DEFAULT '',
+  KCODE                     VARCHAR(6) CHARACTER SET ASCII DEFAULT '',
+  GSHOUHOU                  INTEGER DEFAULT 1,
+  MEISYOU                   VARCHAR(20) DEFAULT '',
+  SYUTODATE                 DATE,
+  TAIYOUYY                  INTEGER DEFAULT 0,
+  SYUTOKIN                  NUMERIC(18,4) DEFAULT 0,
+  KISOKIN                   NUMERIC(18,4) DEFAULT 0,
+  SYOURITU                  NUMERIC(18,4) DEFAULT 0,
+  SYOUKIKANSTR              INTEGER DEFAULT 0,
+  SYOUKIKANEND              INTEGER DEFAULT 0,
+  FUTUSYOUKIN               NUMERIC(18,4) DEFAULT 0,
+  WARISYOUKIN               NUMERIC(18,4) DEFAULT 0,
+  SYOUKINKEI                NUMERIC(18,4) DEFAULT 0,
+  MATUMISYOUKIN             NUMERIC(18,4) DEFAULT 0,
+  ZANKAHOSYOUGAKU           NUMERIC(18,4) DEFAULT 0,
+  KAITEISYUTOKUKAGAKU       NUMERIC(18,4) DEFAULT 0,
+  KAITEISYUTOKUKAGAKU_INPUT NUMERIC(18,4) DEFAULT 0,
+  ISINPKAITEISYUTOKUKAGAKU  INTEGER DEFAULT 0,
+  CONSTRAINT PK_KS_SISAN PRIMARY KEY (REC)
+);
