@@ -9,13 +9,18 @@
 
 namespace zeruba::platform {
 
-// The common application data folder: $ZERUBA_COMMON_APPDATA, else $XDG_DATA_HOME,
-// else ~/.local/share. Empty when none can be determined.
+// Every function that returns a folder returns it without a trailing "/" (except "/").
+
+// The common application data folder: $ZERUBA_COMMON_APPDATA, else $XDG_DATA_HOME
+// (when absolute), else ~/.local/share. Empty when none can be determined.
 std::string commonAppDataDir();
-// The user's documents folder ($XDG_DOCUMENTS_DIR or ~/Documents when it exists);
-// empty when there is none (callers fall back to the program folder).
+// The user's documents folder, the first existing one of: $XDG_DOCUMENTS_DIR, the
+// XDG_DOCUMENTS_DIR entry of the user's user-dirs.dirs (the localized folder a
+// desktop sets up), ~/Documents. Empty when there is none (callers fall back to
+// the program folder).
 std::string documentsDir();
 // The folder named by TEMP (else TMPDIR) when that folder exists; else empty.
+// A TEMP naming a missing folder gives empty: TMPDIR is consulted only when TEMP is unset.
 std::string tempDir();
 // The folder of the running executable (no trailing "/").
 std::string programDir();
@@ -26,8 +31,15 @@ std::string userName();
 // This computer's name; empty when it cannot be read.
 std::string computerName();
 // Folder for this program's runtime files (locks, window sockets):
-// $XDG_RUNTIME_DIR/zeruba-rendo or /tmp/zeruba-rendo-<uid>; created on demand (mode 0700).
+// $XDG_RUNTIME_DIR/zeruba-rendo when $XDG_RUNTIME_DIR names an existing folder, else
+// /tmp/zeruba-rendo-<effective uid>; created on demand (mode 0700). Throws
+// std::runtime_error when it cannot be created, or when the path is taken by something
+// that is not this user's own folder (a symbolic link, another user's folder), since
+// locks and sockets there would be under someone else's control.
 std::string runtimeDir();
+// A folder below runtimeDir() ("mutex", "windows"), created on demand with mode 0700;
+// throws as runtimeDir() does.
+std::string runtimeSubDir(std::string_view name);
 
 // "\" -> "/" (folder texts of the Windows products).
 std::string toLocalPath(std::string_view path);
@@ -44,10 +56,21 @@ bool fileExists(const std::string& path);
 // The canonical form of an existing path (realpath); the path itself when it does not exist.
 // Stands in for the short 8.3 form: two names of one file compare equal in this form.
 std::string canonicalPath(const std::string& path);
-// True when the folder lies on a network file system (NFS, SMB/CIFS, network FUSE).
+// True when the folder lies on a network file system. A path that does not exist is
+// judged by its nearest existing parent. Recognized by the file system type of
+// statfs: NFS, SMB, CIFS, SMB2/3, Coda, AFS, NCP, 9P, Ceph, Lustre. FUSE file systems
+// all share one type, so for them the mount's subtype is looked up in
+// /proc/self/mountinfo; the network ones known here are sshfs, rclone, s3fs, gcsfuse,
+// goofys, curlftpfs, smbnetfs, glusterfs, ceph-fuse, davfs and gvfsd-fuse (the desktop's
+// network places). Any other FUSE file system counts as local.
 bool isOnNetworkDrive(const std::string& path);
-// True for "/" and the operating system's own folders (/usr, /etc, /bin, /lib, /var, ...)
-// and anything below them; these are refused as targets of delete and copy.
+// True for "/" and the operating system's own folders and anything below them; these
+// are refused as targets of delete and copy. The path is made absolute and resolved
+// (symbolic links, "..") first, so another name of a system folder is refused too.
+// The list: /bin /boot /dev /etc /lib /lib32 /lib64 /libx32 /proc /run /sbin /sys /usr
+// /var, except /var/tmp, which is the users' temporary folder like /tmp.
+// Not system folders: /home, /root (a user's home like any other), /tmp, /opt, /srv,
+// /mnt, /media — they hold the users' and the site's own data.
 bool isSystemFolder(const std::string& path);
 
 } // namespace zeruba::platform
