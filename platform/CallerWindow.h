@@ -8,6 +8,8 @@
 //   "POST <message> <wparam> <lparam>"   post a message (decimal, signed 32-bit)
 // A handle without a socket is a window that does not exist: nothing is delivered
 // and nothing fails, as with the window functions of the original platform.
+// Sending never blocks: when the caller's queue is full the datagram is dropped and
+// the function returns false.
 
 #include <cstdint>
 #include <string>
@@ -19,7 +21,8 @@ public:
     explicit CallerWindow(std::uint32_t handle) : m_handle(handle) {}
 
     std::uint32_t handle() const { return m_handle; }
-    // Path of the window's socket.
+    // Path of the window's socket; its folder is created on demand, so a caller can
+    // bind there directly. Throws std::runtime_error when the runtime folder is unusable.
     static std::string socketPath(std::uint32_t handle);
 
     // Each returns whether the datagram was delivered.
