@@ -2,14 +2,28 @@
 
 // Windows-style profile (ini) files as the accounting product and the tax product
 // share them: "[Section]" headers, "Key=Value" lines, CP932 on disk.
-// Section and key names compare without regard to case; lines this class does not
-// understand (comments, blank lines, text outside a section) and the order of
-// everything are kept when the file is rewritten. Every write replaces the file
-// atomically, so a failure never leaves a truncated file.
+// Section and key names compare without regard to case (ASCII letters); lines this
+// class does not understand (comments, blank lines, text outside a section) and the
+// order of everything are kept when the file is rewritten. Every write replaces the
+// file atomically, so a failure never leaves a truncated file.
+//
+// Reading rules:
+// - Lines end in CR LF or LF; the file is written back with CR LF throughout.
+// - "[Name]" starts a section (blanks around the line and the name are ignored; the
+//   name ends at the last "]"). A "[" line without "]" is an unknown line.
+// - A line starting with ";" is a comment. Any other line with "=" is an entry: the
+//   key is the text before the first "=", the value the text after it, both trimmed of
+//   blanks and tabs. An entry with an empty key, or one before the first section, is
+//   kept but never read.
+// - A section name appearing twice is one section: lookups see its entries in file
+//   order. A key appearing twice: the first one wins.
+// - Bytes that are not valid CP932 read as blanks (one per byte) and are written back
+//   unchanged unless their line is rewritten; binary garbage reads as the lines it has.
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -28,6 +42,9 @@ public:
     explicit ProfileFile(std::string path);
 
     const std::string& path() const { return m_path; }
+    // Mode of the file when a write creates it (default 0644; use 0600 for a file that
+    // holds a password). An existing file keeps its own mode.
+    void setNewFileMode(mode_t mode) { m_newFileMode = mode; }
     // True when the file existed when it was last read or has been written since.
     bool exists() const { return m_exists; }
 
@@ -43,36 +60,67 @@ public:
     bool hasKey(std::string_view section, std::string_view key) const;
     bool hasSection(std::string_view section) const;
 
-    // All "key=value" entries of a section in file order (keys as written).
+    // All "key=value" entries of a section in file order (keys as written, values as
+    // readString gives them); a key appearing twice is listed once, with its first value.
     std::vector<std::pair<std::string, std::string>> readSection(std::string_view section) const;
+    // Section names in file order, each once (as first written).
     std::vector<std::string> sectionNames() const;
 
     // Sets a key, adding the section at the end and the key at the end of its
     // section when missing. Throws ProfileError when the file cannot be replaced
     // (or when the value cannot be written in CP932); the file on disk is then unchanged.
+    // A value that would not read back as written (blanks at either end, or enclosing
+    // double quotes) is written inside one pair of double quotes, so readString, and the
+    // Windows profile functions, give it back exactly.
+    // Names and values are refused (ProfileError, nothing written) when they cannot be
+    // stored as one line: a line break in any of them, and a key that is empty, contains
+    // "=", or starts with "[" or ";".
+    // Before writing, a file that another program changed since it was read is read
+    // again, so that its changes are kept (unless a failed write of this object is still
+    // pending, see flush()).
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
-    // Removes a section with all its lines; nothing happens when it is missing.
+    // Removes a section with all its lines (every part of it, when its name appears
+    // twice); nothing happens when it is missing. Throws as writeString does.
     void eraseSection(std::string_view section);
-    // Removes one key; nothing happens when it is missing.
+    // Removes a key (every line of it, when it appears twice); nothing happens when it
+    // is missing. Throws as writeString does.
     void deleteKey(std::string_view section, std::string_view key);
 
     // Writes are already on disk when they return; flush() only makes sure, as the
     // Windows profile functions' flush call does (it rewrites a file that a failed
-    // write left stale, and throws ProfileError when that fails).
+    // write left stale, and throws ProfileError when that fails). A failed write keeps
+    // its change in this object: reads see it, and the next write or flush() retries it.
     void flush();
 
 private:
     struct Line {
-        std::string raw;     // the line as read (UTF-8), without line end
-        std::string section; // section the line belongs to (for a header: its own name)
-        std::string key;     // key of a "key=value" line, empty otherwise
-        std::string value;
+        std::string raw;     // the line's bytes on disk (CP932), without line end
+        std::string section; // section the line belongs to (for a header: its own name), UTF-8
+        std::string key;     // key of a "key=value" line, empty otherwise, UTF-8
+        std::string value;   // value as read: trimmed, enclosing quotes removed, UTF-8
         bool header = false;
+        bool inSection = false; // false for lines before the first header
     };
+    // What identifies the file version last read or written: another program's
+    // replace or rewrite changes at least one of these.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const std::string& path);
+    void load();
+    void refreshIfChangedOnDisk();
     void save();
+    static Line parseLine(std::string raw, const Line* previous);
+    const Line* findKey(std::string_view section, std::string_view key) const;
     std::vector<Line> m_lines;
     std::string m_path;
+    FileStamp m_stamp;
+    mode_t m_newFileMode = 0644;
     bool m_exists = false;
     bool m_dirty = false;
 };

@@ -1,0 +1,331 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
+#include "text/Cp932.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
+
+namespace zeruba::platform {
+
+namespace {
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::string_view withoutEnclosingQuotes(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value.remove_prefix(1);
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
+// The value as it must stand in the file for readString to give it back unchanged.
+std::string storedValue(std::string_view value) {
+    const bool blankAtEnd = !value.empty() && (trimBlanks(value).size() != value.size());
+    const bool quoted = withoutEnclosingQuotes(value).size() != value.size();
+    if (blankAtEnd || quoted) {
+        return "\"" + std::string(value) + "\"";
+    }
+    return std::string(value);
+}
+
+std::string encodeLine(const std::string& path, std::string_view utf8) {
+    try {
+        return text::toCp932(utf8);
+    } catch (const text::EncodingError& e) {
+        throw ProfileError("Cannot write \"" + std::string(utf8) + "\" to " + path +
+                           ": not representable in code page 932 (" + e.what() + ")");
+    }
+}
+
+} // namespace
+
+ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
+    load();
+}
+
+void ProfileFile::reload() {
+    load();
+}
+
+void ProfileFile::load() {
+    // The stamp is taken before reading: a change between the two makes the next write
+    // read the file again, never the other way round.
+    const FileStamp stamp = stampOf(m_path);
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFileIfExists(m_path);
+    } catch (const FileWriteError& e) {
+        throw ProfileError(std::string("Cannot read the profile file: ") + e.what());
+    }
+    std::vector<Line> lines;
+    if (bytes) {
+        std::string_view rest(*bytes);
+        while (!rest.empty()) {
+            const auto lf = rest.find('\n');
+            std::string_view raw = rest.substr(0, lf);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
+            if (!raw.empty() && raw.back() == '\r') {
+                raw.remove_suffix(1);
+            }
+            lines.push_back(parseLine(std::string(raw), lines.empty() ? nullptr : &lines.back()));
+        }
+    }
+    m_lines = std::move(lines);
+    m_stamp = stamp;
+    m_exists = bytes.has_value();
+    m_dirty = false;
+}
+
+ProfileFile::Line ProfileFile::parseLine(std::string raw, const Line* previous) {
+    Line line;
+    if (previous) {
+        line.section = previous->section;
+        line.inSection = previous->inSection;
+    }
+    const std::string decoded = text::fromCp932(raw);
+    line.raw = std::move(raw);
+    const std::string_view text = trimBlanks(decoded);
+    if (text.empty() || text.front() == ';') {
+        return line;
+    }
+    if (text.front() == '[') {
+        const auto close = text.rfind(']');
+        if (close != std::string_view::npos) {
+            line.header = true;
+            line.inSection = true;
+            line.section = std::string(trimBlanks(text.substr(1, close - 1)));
+        }
+        return line;
+    }
+    const auto equals = text.find('=');
+    if (equals != std::string_view::npos && line.inSection) {
+        line.key = std::string(trimBlanks(text.substr(0, equals)));
+        line.value = std::string(withoutEnclosingQuotes(trimBlanks(text.substr(equals + 1))));
+    }
+    return line;
+}
+
+const ProfileFile::Line* ProfileFile::findKey(std::string_view section, std::string_view key) const {
+    section = trimBlanks(section);
+    key = trimBlanks(key);
+    if (key.empty()) {
+        return nullptr;
+    }
+    for (const Line& line : m_lines) {
+        if (!line.header && line.inSection && !line.key.empty() && equalsIgnoringCase(line.key, key) &&
+            equalsIgnoringCase(line.section, section)) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key, std::string_view def) const {
+    const Line* line = findKey(section, key);
+    return line ? line->value : std::string(def);
+}
+
+int ProfileFile::readInteger(std::string_view section, std::string_view key, int def) const {
+    const Line* line = findKey(section, key);
+    if (!line) {
+        return def;
+    }
+    std::string_view digits = line->value;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    long long magnitude = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc() || end == digits.data()) {
+        return def;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+        return def;
+    }
+    return static_cast<int>(value);
+}
+
+bool ProfileFile::hasKey(std::string_view section, std::string_view key) const {
+    return findKey(section, key) != nullptr;
+}
+
+bool ProfileFile::hasSection(std::string_view section) const {
+    section = trimBlanks(section);
+    return std::any_of(m_lines.begin(), m_lines.end(),
+                       [&](const Line& line) { return line.header && equalsIgnoringCase(line.section, section); });
+}
+
+std::vector<std::pair<std::string, std::string>> ProfileFile::readSection(std::string_view section) const {
+    section = trimBlanks(section);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const Line& line : m_lines) {
+        if (line.header || !line.inSection || line.key.empty() || !equalsIgnoringCase(line.section, section)) {
+            continue;
+        }
+        const bool seen = std::any_of(entries.begin(), entries.end(),
+                                      [&](const auto& entry) { return equalsIgnoringCase(entry.first, line.key); });
+        if (!seen) {
+            entries.emplace_back(line.key, line.value);
+        }
+    }
+    return entries;
+}
+
+std::vector<std::string> ProfileFile::sectionNames() const {
+    std::vector<std::string> names;
+    for (const Line& line : m_lines) {
+        if (line.header && std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+                return equalsIgnoringCase(name, line.section);
+            })) {
+            names.push_back(line.section);
+        }
+    }
+    return names;
+}
+
+void ProfileFile::writeString(std::string_view sectionArg, std::string_view keyArg, std::string_view value) {
+    const std::string_view section = trimBlanks(sectionArg);
+    const std::string_view key = trimBlanks(keyArg);
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        throw ProfileError("Cannot write to " + m_path + ": a line break cannot be stored in a profile file");
+    }
+    if (key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
+        throw ProfileError("Cannot write to " + m_path + ": \"" + std::string(key) + "\" is not a valid key name");
+    }
+    refreshIfChangedOnDisk();
+
+    // Everything is encoded before the first change, so that a value CP932 cannot
+    // hold leaves this object and the file as they were.
+    const Line* existing = findKey(section, key);
+    Line entry;
+    entry.section = std::string(section);
+    entry.inSection = true;
+    entry.key = existing ? existing->key : std::string(key);
+    entry.value = std::string(value);
+    entry.raw = encodeLine(m_path, entry.key + "=" + storedValue(value));
+
+    if (existing) {
+        m_lines[static_cast<std::size_t>(existing - m_lines.data())] = std::move(entry);
+    } else {
+        const auto header = std::find_if(m_lines.begin(), m_lines.end(), [&](const Line& line) {
+            return line.header && equalsIgnoringCase(line.section, section);
+        });
+        if (header == m_lines.end()) {
+            Line headerLine;
+            headerLine.header = true;
+            headerLine.inSection = true;
+            headerLine.section = std::string(section);
+            headerLine.raw = encodeLine(m_path, "[" + headerLine.section + "]");
+            m_lines.push_back(std::move(headerLine));
+            m_lines.push_back(std::move(entry));
+        } else {
+            // After the last line of the section's first part that is neither blank nor a
+            // comment: blank lines and comments before the next header stay with it.
+            auto insertAt = header + 1;
+            for (auto it = header + 1; it != m_lines.end() && !it->header; ++it) {
+                const std::string_view text = trimBlanks(it->raw);
+                if (!text.empty() && text.front() != ';') {
+                    insertAt = it + 1;
+                }
+            }
+            entry.section = header->section;
+            m_lines.insert(insertAt, std::move(entry));
+        }
+    }
+    save();
+}
+
+void ProfileFile::writeInteger(std::string_view section, std::string_view key, int value) {
+    writeString(section, key, std::to_string(value));
+}
+
+void ProfileFile::eraseSection(std::string_view sectionArg) {
+    const std::string_view section = trimBlanks(sectionArg);
+    refreshIfChangedOnDisk();
+    const auto before = m_lines.size();
+    bool inErased = false;
+    std::erase_if(m_lines, [&](const Line& line) {
+        if (line.header) {
+            inErased = equalsIgnoringCase(line.section, section);
+        }
+        return inErased;
+    });
+    if (m_lines.size() != before) {
+        save();
+    }
+}
+
+void ProfileFile::deleteKey(std::string_view sectionArg, std::string_view keyArg) {
+    const std::string_view section = trimBlanks(sectionArg);
+    const std::string_view key = trimBlanks(keyArg);
+    if (key.empty()) {
+        return;
+    }
+    refreshIfChangedOnDisk();
+    const auto removed = std::erase_if(m_lines, [&](const Line& line) {
+        return !line.header && line.inSection && !line.key.empty() && equalsIgnoringCase(line.key, key) &&
+               equalsIgnoringCase(line.section, section);
+    });
+    if (removed != 0) {
+        save();
+    }
+}
+
+void ProfileFile::flush() {
+    if (m_dirty) {
+        save();
+    }
+}
+
+void ProfileFile::refreshIfChangedOnDisk() {
+    if (m_dirty) {
+        return; // a pending change of this object must not be thrown away
+    }
+    if (!(stampOf(m_path) == m_stamp)) {
+        load();
+    }
+}
+
+void ProfileFile::save() {
+    std::string bytes;
+    std::size_t size = 0;
+    for (const Line& line : m_lines) {
+        size += line.raw.size() + 2;
+    }
+    bytes.reserve(size);
+    for (const Line& line : m_lines) {
+        bytes += line.raw;
+        bytes += "\r\n";
+    }
+    try {
+        writeFileAtomically(m_path, bytes, m_newFileMode);
+    } catch (const FileWriteError& e) {
+        m_dirty = true;
+        throw ProfileError(std::string("Cannot save the profile file: ") + e.what());
+    }
+    m_dirty = false;
+    m_exists = true;
+    m_stamp = stampOf(m_path);
+}
+
+ProfileFile::FileStamp ProfileFile::stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return {}; // a missing file
+    }
+    return {st.st_dev, st.st_ino, st.st_size,
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+} // namespace zeruba::platform
