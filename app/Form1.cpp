@@ -1,0 +1,377 @@
+#include "app/Form1.h"
+
+#include "app/CommandLine.h"
+#include "config/AppInfo.h"
+#include "config/LoadSystemSettings.h"
+#include "config/SystemDef.h"
+#include "db/DataCheckHook.h"
+#include "platform/CallerWindow.h"
+#include "platform/Folders.h"
+#include "platform/Interaction.h"
+#include "selection/Hooks.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+
+namespace zeruba::app {
+
+using platform::MsgButton;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kClientWidth = 771;
+constexpr int kClientHeight = 543;
+constexpr int kWizardWidth = 769;
+constexpr int kWizardHeight = 489;
+constexpr int kButtonWidth = 77;
+constexpr int kButtonHeight = 25;
+
+const char* const kPageOrder[] = {"page1", "page2", "page3", "page10", "page6",
+                                  "page7", "page8", "page9", "page4",  "page5"};
+
+// Until the export profile is built from the installed product's registry entry,
+// the product names of the page texts come from the application profile and the
+// target of this program's business prefix.
+std::string sourceProductName() { return config::AppInfo.ZaimuAppTitle; }
+constexpr const char* kTargetProductName = "法人税のゼルバ（減価償却）";
+
+QString replaceArgs(QString pattern, std::initializer_list<std::string> args) {
+    for (const std::string& a : args) {
+        const int pos = pattern.indexOf("%s");
+        if (pos < 0) {
+            break;
+        }
+        pattern.replace(pos, 2, q(a));
+    }
+    return pattern;
+}
+
+QPlainTextEdit* readOnlyMemo(QWidget* parent, const char* name, QRect geometry) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setObjectName(name);
+    memo->setReadOnly(true);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setGeometry(geometry);
+    QPalette pal = memo->palette();
+    pal.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
+    memo->setPalette(pal);
+    return memo;
+}
+
+} // namespace
+
+TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
+    : QWidget(parent), m_arguments(std::move(arguments)) {
+    buildWindow();
+}
+
+TForm1::~TForm1() { FormDestroy(); }
+
+void TForm1::buildWindow() {
+    setObjectName("Form1");
+    setWindowTitle(kApplicationTitle);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont f("ＭＳ Ｐゴシック");
+    f.setPixelSize(13);
+    setFont(f);
+
+    Wizard1 = new QStackedWidget(this);
+    Wizard1->setObjectName("Wizard1");
+    Wizard1->setGeometry(0, 0, kWizardWidth, kWizardHeight);
+    for (const char* name : kPageOrder) {
+        auto* page = new QWidget(Wizard1);
+        page->setObjectName(name);
+        Wizard1->addWidget(page);
+        m_pages[name] = page;
+    }
+
+    QWidget* page1 = m_pages["page1"];
+    Memo1a = readOnlyMemo(page1, "Memo1a", QRect(24, 24, 720, 24));
+    Memo1b = readOnlyMemo(page1, "Memo1b", QRect(24, 64, 720, 300));
+    Label2a = new QLabel(m_pages["page2"]);
+    Label2a->setObjectName("Label2a");
+    Label2a->setGeometry(24, 24, 720, 20);
+    Label4a = new QLabel(m_pages["page4"]);
+    Label4a->setObjectName("Label4a");
+    Label4a->setGeometry(24, 24, 720, 20);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(0, kWizardHeight + 2, kClientWidth, 2);
+
+    const int y = kClientHeight - kButtonHeight - 14;
+    Button1 = new QPushButton("< 戻る(&B)", this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(kClientWidth - 3 * kButtonWidth - 24, y, kButtonWidth, kButtonHeight);
+    Button2 = new QPushButton("次へ(&N) >", this);
+    Button2->setObjectName("Button2");
+    Button2->setGeometry(kClientWidth - 2 * kButtonWidth - 24, y, kButtonWidth, kButtonHeight);
+    Button2->setDefault(true);
+    btnCancel = new QPushButton("ｷｬﾝｾﾙ", this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(kClientWidth - kButtonWidth - 12, y, kButtonWidth, kButtonHeight);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+}
+
+void TForm1::failStartup(const std::string& text) {
+    platform::showError(text, MsgButton::Ok);
+    throw ImmediateExitRequest{};
+}
+
+void TForm1::FormCreate() {
+    // 1. Hooks of the framework's screens.
+    selection::HostQuery = [](int, const std::string&) { return 0; };
+    // The named process launcher and the data verification routine are installed here
+    // once the data selection and the data opening checks exist.
+
+    // 2.
+    m_systemDrive = "/";
+    m_resultCode = static_cast<std::int32_t>(ResultCode::Failed);
+    Wizard1->setCurrentWidget(m_pages["page1"]);
+
+    // 3.
+    readCommandLine();
+    // 4.-5.
+    readApplicationProfile();
+
+    // 6.-7. The export profile and the version check of the installed accounting
+    // product are built here with the export.
+
+    // 8.
+    m_documentsDir = platform::documentsDir();
+    if (m_documentsDir.empty()) {
+        m_documentsDir = platform::programDir();
+    }
+
+    // 9.
+    setWindowTitle(kApplicationTitle);
+
+    // 10.
+    setPageTexts();
+    updateButtons();
+}
+
+void TForm1::readCommandLine() {
+    if (m_arguments.empty()) {
+        m_callerWindow = 0;
+        m_replyMessage = 0;
+        m_functionNo = 0;
+        m_exportFile.clear();
+        return;
+    }
+    if (m_arguments.size() != 1) {
+        failStartup("不正な引数が渡されました。\r\rアプリケーションを強制終了します。");
+    }
+    const std::string& argument = m_arguments.front();
+    auto field = [&](int index) -> std::int32_t {
+        const std::string text = argumentField(argument, index);
+        const auto value = parseInt32(text);
+        if (!value) {
+            failStartup(notAnIntegerText(text));
+        }
+        return *value;
+    };
+    // Each value is kept as soon as it is read: a caller whose handle was read gets its
+    // reply even when a later field is wrong.
+    m_callerWindow = static_cast<std::uint32_t>(field(1));
+    m_replyMessage = field(2);
+    m_functionNo = field(3);
+    m_exportFile = argumentField(argument, 4);
+    platform::CallerWindow(m_callerWindow).enable(false);
+    removePage("page4");
+}
+
+void TForm1::readApplicationProfile() {
+    config::TAppInfoRec rec;
+    switch (config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec)) {
+    case config::AppInfoResult::Read: break;
+    case config::AppInfoResult::NotFound:
+        failStartup("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
+    case config::AppInfoResult::EmptyOem:
+        failStartup(
+            "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。");
+    case config::AppInfoResult::ReadFailed:
+        failStartup("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
+    }
+    config::ApplyAppProfile(rec);
+}
+
+void TForm1::setPageTexts() {
+    const std::string source = sourceProductName();
+    if (!hasCaller()) {
+        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。",
+                                         {source, kTargetProductName}));
+        Label4a->setText(replaceArgs("連動先となる『%s』で使用する中間ファイルを指定します。", {kTargetProductName}));
+    } else {
+        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータの連動を行います。", {source, kTargetProductName}));
+    }
+    Memo1b->setPlainText(replaceArgs("『%s』が起動している場合は終了してください。", {source}) + "\n\n\n\n\n\n" +
+                         "作成を始めるには[次へ]をクリックしてください。");
+    Label2a->setText("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。");
+
+    // Pages this business prefix does not use.
+    for (const char* name : {"page6", "page7", "page8", "page9", "page3", "page10"}) {
+        removePage(name);
+    }
+}
+
+bool TForm1::InitializeApplication() {
+    std::string startupError = config::formatStartupText(config::kStartupFailedText, "");
+    try {
+        try {
+            config::LoadSystemSettings();
+        } catch (const config::StartupError& e) {
+            startupError = e.what();
+            throw;
+        }
+        QApplication::setApplicationDisplayName(kApplicationTitle);
+        setWindowTitle(kApplicationTitle);
+        // The database module is created here with the database layer.
+        return true;
+    } catch (const std::exception&) {
+        platform::showError(startupError, MsgButton::Yes);
+        return false;
+    }
+}
+
+bool TForm1::ShowLogin() { return loginStep ? loginStep() : true; }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // After the window has painted itself.
+        QTimer::singleShot(0, this, &TForm1::FirstShow);
+    }
+}
+
+void TForm1::FirstShow() {
+    config::SystemDef.AppName = kApplicationDisplayName;
+    if (m_closeFromOutside) {
+        close();
+        return;
+    }
+    if (!loginStep) {
+        // No login screen in this build yet: the wizard runs without an operator.
+        return;
+    }
+    if (!ShowLogin()) {
+        close();
+        return;
+    }
+    m_loggedIn = true;
+}
+
+void TForm1::ReleaseOnClose() {
+    // Releasing opened data and deleting the operator's logon record come with the
+    // database layer; without them there is nothing attached to release.
+    m_dataOpen = false;
+    m_loggedIn = false;
+}
+
+void TForm1::closeFromOutside() {
+    m_closeFromOutside = true;
+    // Before the first show the start-up is still running (or failing, with its own
+    // result); the close takes effect once the window is up.
+    if (m_shownOnce) {
+        close();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A close the program did not start itself (the close box, a close message from
+    // the window system or a termination signal) means the user ended the wizard.
+    if (event->spontaneous() || m_closeFromOutside) {
+        setResultCode(ResultCode::Cancelled);
+    }
+    m_closeFromOutside = false;
+    ReleaseOnClose();
+    event->accept();
+}
+
+void TForm1::FormDestroy() {
+    if (m_destroyed) {
+        return;
+    }
+    m_destroyed = true;
+    selection::HostQuery = nullptr;
+    selection::SyoriKidou = nullptr;
+    db::DataCheckHook = nullptr;
+    if (m_callerWindow != 0) {
+        platform::CallerWindow caller(m_callerWindow);
+        caller.bringToForeground();
+        caller.enable(true);
+        caller.post(m_replyMessage, m_functionNo, m_resultCode);
+    }
+}
+
+bool TForm1::hasPage(const QString& name) const { return m_pages.count(name) != 0; }
+
+void TForm1::removePage(const QString& name) {
+    auto it = m_pages.find(name);
+    if (it == m_pages.end()) {
+        return;
+    }
+    Wizard1->removeWidget(it->second);
+    it->second->deleteLater();
+    m_pages.erase(it);
+}
+
+QStringList TForm1::pageNames() const {
+    QStringList names;
+    for (int i = 0; i < Wizard1->count(); ++i) {
+        names << Wizard1->widget(i)->objectName();
+    }
+    return names;
+}
+
+QString TForm1::currentPageName() const {
+    return Wizard1->currentWidget() ? Wizard1->currentWidget()->objectName() : QString();
+}
+
+void TForm1::updateButtons() {
+    const int index = Wizard1->currentIndex();
+    Button1->setVisible(index > 0);
+    Button2->setText(index + 1 >= Wizard1->count() ? "完了(&F)" : "次へ(&N) >");
+}
+
+void TForm1::Button1Click() {
+    if (Wizard1->currentIndex() > 0) {
+        Wizard1->setCurrentIndex(Wizard1->currentIndex() - 1);
+    }
+    updateButtons();
+}
+
+void TForm1::Button2Click() {
+    // The checks of each page and the generation run on the last page come with the
+    // data choice and the export.
+    if (Wizard1->currentIndex() + 1 < Wizard1->count()) {
+        Wizard1->setCurrentIndex(Wizard1->currentIndex() + 1);
+    }
+    updateButtons();
+}
+
+void TForm1::btnCancelClick() {
+    const MsgButton answer = platform::showInfo(
+        "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r",
+        MsgButton::Yes | MsgButton::No);
+    if (answer == MsgButton::Yes) {
+        setResultCode(ResultCode::Cancelled);
+        close();
+    }
+}
+
+} // namespace zeruba::app

@@ -1,0 +1,124 @@
+#pragma once
+
+// The main window: the linkage wizard. It owns the caller handshake (the caller's
+// window is disabled while the wizard runs and receives the reply when it ends),
+// the start-up steps after its creation and the clean-up when it closes.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace zeruba::app {
+
+// Thrown from FormCreate for an immediate exit: the caller of FormCreate destroys
+// the window (which answers a caller) and ends the process.
+struct ImmediateExitRequest {};
+
+// Result codes posted to the caller.
+enum class ResultCode : std::int32_t { Written = 0, Cancelled = 1, Failed = 2 };
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // argument: the one command-line argument, or nullopt-like empty vector for none;
+    // the full argument list is kept so that a wrong count is reported by FormCreate.
+    explicit TForm1(std::vector<std::string> arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up of the window (hooks, command line, application profile, page texts).
+    // Throws ImmediateExitRequest after showing its message when the program must end.
+    void FormCreate();
+    // Folder layout, server settings and database module; false when the program must end
+    // (the message has been shown).
+    bool InitializeApplication();
+    // Shows the login screen; true when it ended with OK.
+    bool ShowLogin();
+    // Close-time clean-up: releases the data and the logon record.
+    void ReleaseOnClose();
+    // Frees what the window owns, clears the hooks and answers the caller. Runs once.
+    void FormDestroy();
+
+    // A close from outside (the close box, a close message, SIGTERM/SIGINT): result
+    // code 1, then the normal close.
+    void closeFromOutside();
+
+    std::int32_t resultCode() const { return m_resultCode; }
+    void setResultCode(ResultCode code) { m_resultCode = static_cast<std::int32_t>(code); }
+
+    std::uint32_t callerWindow() const { return m_callerWindow; }
+    std::int32_t replyMessage() const { return m_replyMessage; }
+    std::int32_t functionNo() const { return m_functionNo; }
+    const std::string& exportFilePath() const { return m_exportFile; }
+    bool hasCaller() const { return m_callerWindow != 0; }
+    bool loggedIn() const { return m_loggedIn; }
+    bool dataOpen() const { return m_dataOpen; }
+    const std::string& systemDrive() const { return m_systemDrive; }
+    const std::string& documentsFolder() const { return m_documentsDir; }
+
+    // Wizard pages by name ("page1" ...).
+    bool hasPage(const QString& name) const;
+    void removePage(const QString& name);
+    QStringList pageNames() const;
+    QString currentPageName() const;
+
+    // The login step run at the first show; empty until a login screen is installed.
+    std::function<bool()> loginStep;
+
+    // Child controls, named as the tests look them up.
+    QStackedWidget* Wizard1 = nullptr;
+    QPushButton* Button1 = nullptr; // back
+    QPushButton* Button2 = nullptr; // next
+    QPushButton* btnCancel = nullptr;
+    QPlainTextEdit* Memo1a = nullptr;
+    QPlainTextEdit* Memo1b = nullptr;
+    QLabel* Label2a = nullptr;
+    QLabel* Label4a = nullptr;
+
+public slots:
+    void btnCancelClick();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void readCommandLine();
+    void readApplicationProfile();
+    void setPageTexts();
+    void updateButtons();
+    [[noreturn]] void failStartup(const std::string& text);
+    void FirstShow();
+
+    std::vector<std::string> m_arguments;
+    std::map<QString, QWidget*> m_pages;
+    std::uint32_t m_callerWindow = 0;
+    std::int32_t m_replyMessage = 0;
+    std::int32_t m_functionNo = 0;
+    std::string m_exportFile;
+    std::string m_systemDrive;
+    std::string m_documentsDir;
+    std::int32_t m_resultCode = static_cast<std::int32_t>(ResultCode::Failed);
+    bool m_loggedIn = false;
+    bool m_dataOpen = false;
+    bool m_shownOnce = false;
+    bool m_closeFromOutside = false;
+    bool m_destroyed = false;
+};
+
+// The application title.
+constexpr const char* kApplicationTitle = "連動ﾃﾞｰﾀの作成";
+// The application's display name inside messages, from the first show on.
+constexpr const char* kApplicationDisplayName = "ゼルバ連動コンポーネント";
+
+} // namespace zeruba::app

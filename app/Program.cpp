@@ -1,0 +1,140 @@
+#include "app/Program.h"
+
+#include "app/Form1.h"
+#include "controls/QtInteraction.h"
+#include "platform/ImmediateExit.h"
+#include "platform/NamedMutex.h"
+#include "platform/ScriptedInteraction.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zeruba::app {
+
+namespace {
+
+struct MutexRule {
+    const char* name;
+    const char* message;
+};
+
+constexpr MutexRule kMutexRules[] = {
+    {"ZEPHORA000", "PALVEX財務が起動しています。同時に起動することは出来ません。"},
+    {"ZEPHORA_TOOLS", "PALVEX財務ツールが起動しています。同時に起動することは出来ません。"},
+    {"ZERUBA_RENDO", "アプリケーションは既に起動しています。"},
+};
+constexpr const char* kOwnMutex = "ZERUBA_RENDO";
+
+// Termination signals are turned into a close of the main window through a socket
+// pair, since nothing but write() may run inside a signal handler.
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void installSignalHandlers(TForm1& form, QObject* owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        form.closeFromOutside();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// The Windows font names of the screens resolve to the IPA Gothic fonts.
+void substituteFonts() {
+    QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
+    QFont::insertSubstitution("ＭＳ ゴシック", "IPAGothic");
+    QFont::insertSubstitution("MS PGothic", "IPAPGothic");
+    QFont::insertSubstitution("MS Gothic", "IPAGothic");
+}
+
+} // namespace
+
+int runProgram(int argc, char** argv) {
+    // The arguments as the caller gave them, before Qt takes its own options out.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+
+    QApplication application(argc, argv);
+    substituteFonts();
+    QFont font("ＭＳ Ｐゴシック");
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    std::unique_ptr<platform::Interaction> interaction = platform::ScriptedInteraction::fromEnvironment();
+    if (!interaction) {
+        interaction = std::make_unique<controls::QtInteraction>();
+    }
+    platform::setInteraction(interaction.get());
+
+    // 1.-3. A refused copy never reads its command line: it neither disables nor
+    // answers a caller.
+    for (const MutexRule& rule : kMutexRules) {
+        if (platform::NamedMutex::isHeld(rule.name)) {
+            platform::showInfo(rule.message);
+            return kExitRefused;
+        }
+    }
+    // 4. The test above and this creation are not atomic; a copy that loses the race
+    // is refused the same way.
+    std::unique_ptr<platform::NamedMutex> own = platform::NamedMutex::create(kOwnMutex);
+    if (!own) {
+        platform::showInfo(kMutexRules[2].message);
+        return kExitRefused;
+    }
+    QApplication::setApplicationName("zeruba-rendo");
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+
+    auto form = std::make_unique<TForm1>(arguments);
+    platform::setImmediateExitHandler([&form] { form.reset(); });
+    // From here on a termination signal is a close from outside; it takes effect once
+    // the message loop runs.
+    installSignalHandlers(*form, &application);
+    try {
+        form->FormCreate();
+    } catch (const ImmediateExitRequest&) {
+        const int code = form->resultCode();
+        form.reset();
+        return code;
+    }
+
+    // 5.
+    if (!form->InitializeApplication()) {
+        QApplication::processEvents();
+        const int code = form->resultCode();
+        form.reset();
+        return code;
+    }
+    QApplication::processEvents();
+    form->show();
+    QApplication::exec();
+
+    // 6.
+    const int code = form->resultCode();
+    platform::setImmediateExitHandler(nullptr);
+    form.reset();
+    platform::setInteraction(nullptr);
+    return code;
+}
+
+} // namespace zeruba::app

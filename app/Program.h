@@ -1,0 +1,13 @@
+#pragma once
+
+namespace zeruba::app {
+
+// The program's entry routine: refuses to run beside the accounting product, its
+// tool program or another copy of itself, then runs the wizard. Returns the process
+// exit code: the result code of the run (0 written, 1 cancelled, 2 failed), or 3 when
+// the start was refused.
+int runProgram(int argc, char** argv);
+
+constexpr int kExitRefused = 3;
+
+} // namespace zeruba::app

@@ -1,0 +1,152 @@
+#include "config/LoadSystemSettings.h"
+
+#include "config/ServerSettings.h"
+#include "config/CaseRules.h"
+#include "config/SystemDef.h"
+#include "platform/Folders.h"
+#include "platform/ProfileFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/utsname.h>
+
+namespace zeruba::config {
+
+namespace {
+
+int osMajorVersion() {
+    utsname u{};
+    if (uname(&u) != 0) {
+        return 0;
+    }
+    return std::atoi(u.release);
+}
+
+// Window metrics of the framework's screens, as the classic Windows theme gives them.
+constexpr int kMenuHeight = 19;
+constexpr int kCaptionHeight = 22;
+constexpr int kFrameHeight = 4;
+
+// Creates a layout folder when it is missing; a failure surfaces later, when
+// something is written into it.
+void makeLayoutDir(const std::string& dir) {
+    if (!dir.empty() && dir != "/" && !platform::dirExists(dir)) {
+        platform::makeDirs(dir);
+    }
+}
+
+std::string joinRelative(const std::string& base, const std::string& relative) {
+    const std::string rel = platform::toLocalPath(relative);
+    return rel.empty() ? base : platform::withoutTrailingSeparator(platform::joinPath(base, rel));
+}
+
+void readLocalSection() {
+    platform::ProfileFile f(SystemDef.SettingsFile);
+    const auto entries = f.readSection(kSectionLocal);
+    const bool blank = std::all_of(entries.begin(), entries.end(), [](const auto& kv) {
+        return kv.first.find_first_not_of(" \t") == std::string::npos &&
+               kv.second.find_first_not_of(" \t") == std::string::npos;
+    });
+    if (entries.empty() || blank) {
+        if (!CreateDefaultServerSettings()) {
+            throw StartupError(formatStartupText(kNotSetUpText, SystemDef.AppName));
+        }
+        f.reload();
+    }
+    // Missing keys read as empty text here: the built-in values do not survive them.
+    SystemDef.HostName = f.readString(kSectionLocal, "HOSTNAME");
+    SystemDef.GoGlobal = upperAscii(f.readString(kSectionLocal, "GOGLOBAL")) == "YES";
+    SystemDef.GroupMode = upperAscii(f.readString(kSectionLocal, "GROUP")) == "YES";
+    SystemDef.DataDir = platform::withoutTrailingSeparator(platform::toLocalPath(f.readString(kSectionLocal, "SYSDIR")));
+    SystemDef.UserName = upperAscii(f.readString(kSectionLocal, "USER"));
+    SystemDef.Password = lowerAscii(f.readString(kSectionLocal, "PASSWORD"));
+}
+
+} // namespace
+
+std::string formatStartupText(const std::string& pattern, const std::string& text) {
+    std::string out = pattern;
+    if (auto pos = out.find("%s"); pos != std::string::npos) {
+        out.replace(pos, 2, text);
+    }
+    return out;
+}
+
+void LoadSystemSettings() {
+    TSystemDef& d = SystemDef;
+    // 1. Names of this computer and user, window metrics.
+    d.AppName.clear();
+    d.OsMajorVersion = osMajorVersion();
+    d.MenuHeight = kMenuHeight;
+    d.CaptionHeight = kCaptionHeight;
+    d.FrameHeight = kFrameHeight;
+    d.FrameAllowance = kFrameHeight > 4 ? (kFrameHeight - 4) * 2 : 0;
+    d.WinUserName = platform::userName();
+    d.ComputerName = platform::computerName();
+    if (d.ComputerName.empty()) {
+        d.ComputerName = "PCNAME-ERROR";
+    }
+
+    // 2. Program folders.
+    d.ExeDir = platform::programDir();
+    d.BaseDir = platform::parentDir(d.ExeDir);
+    d.PrintDir = platform::joinPath(d.BaseDir, "print");
+    d.HelpDir = platform::joinPath(d.BaseDir, "help");
+    d.SqlDir = platform::joinPath(d.BaseDir, "sql");
+
+    // 3. The installation's data root.
+    std::string common = platform::commonAppDataDir();
+    if (common.empty()) {
+        common = d.ExeDir;
+    }
+    if (common.empty()) {
+        throw StartupError(formatStartupText(kNoDataFolderText, d.AppName));
+    }
+    d.DataRoot = joinRelative(platform::withoutTrailingSeparator(common), AppInfo.ZaimuHomeDir);
+
+    // 4. Work folders.
+    d.IniDir = platform::joinPath(d.DataRoot, "ini");
+    d.LogDir = platform::joinPath(d.DataRoot, "log");
+    d.TempDir = platform::joinPath(d.DataRoot, "temp");
+    d.WinTempDir = platform::withoutTrailingSeparator(platform::tempDir());
+    d.SystemDir = "/";
+    std::string docs = platform::documentsDir();
+    if (docs.empty()) {
+        docs = d.ExeDir;
+    }
+    d.MyDocDir = joinRelative(platform::withoutTrailingSeparator(docs), AppInfo.ZaimuHomeDir);
+    d.EbookTempDir = joinRelative(d.WinTempDir, AppInfo.VOrevuDataDir);
+
+    // 5. Built-in server settings, replaced by the settings file below.
+    d.DataDir = platform::joinPath(d.DataRoot, "data");
+    d.DataPath.clear();
+    d.HostName = d.ComputerName;
+    d.UserName = AppInfo.DefaultDbUser;
+    d.Password = AppInfo.DefaultDbPassword;
+
+    // 7. Layout folders.
+    for (const std::string* dir : {&d.IniDir, &d.LogDir, &d.TempDir, &d.MyDocDir}) {
+        makeLayoutDir(*dir);
+    }
+
+    // 8.-10. The server settings file, created when missing or without a LOCAL section.
+    d.SettingsFile = platform::joinPath(d.DataRoot, AppInfo.ZaimuAppName + ".ini");
+    if (!platform::fileExists(d.SettingsFile)) {
+        if (!CreateDefaultServerSettings()) {
+            throw StartupError(formatStartupText(kNotSetUpText, d.AppName));
+        }
+    }
+    try {
+        // 11.
+        readLocalSection();
+    } catch (const platform::ProfileError& e) {
+        throw StartupError(formatStartupText(kNotSetUpText, d.AppName) + "\r" + e.what());
+    }
+
+    // 12. Start-up is always stand-alone.
+    d.HostName.clear();
+    d.GoGlobal = false;
+    d.GroupId = 10000;
+}
+
+} // namespace zeruba::config

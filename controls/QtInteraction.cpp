@@ -1,0 +1,160 @@
+#include "controls/QtInteraction.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zeruba::controls {
+
+using platform::MsgButton;
+using platform::MsgKind;
+
+namespace {
+
+QMessageBox::Icon iconOf(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::ButtonRole roleOf(MsgButton b) {
+    switch (b) {
+    case MsgButton::Ok:
+    case MsgButton::Yes:
+    case MsgButton::All: return QMessageBox::AcceptRole;
+    case MsgButton::No: return QMessageBox::NoRole;
+    case MsgButton::Cancel:
+    case MsgButton::Abort: return QMessageBox::RejectRole;
+    case MsgButton::Help: return QMessageBox::HelpRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+// Filter text "name|pattern|name|pattern" -> Qt's "name (pattern);;..." form.
+QString qtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const QString patterns = parts[i + 1].split(';').join(' ');
+        // Qt reads the patterns from the parentheses of the name; give it the real ones.
+        const int paren = name.indexOf('(');
+        if (paren >= 0) {
+            name = name.left(paren).trimmed();
+        }
+        out << QString("%1 (%2)").arg(name, patterns);
+    }
+    return out.join(";;");
+}
+
+} // namespace
+
+QWidget* dialogOwner() {
+    if (QWidget* w = QApplication::activeWindow()) {
+        return w;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow()) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+const char* QtInteraction::buttonText(MsgButton b) {
+    switch (b) {
+    case MsgButton::Ok: return "OK";
+    case MsgButton::Cancel: return "ｷｬﾝｾﾙ";
+    case MsgButton::Yes: return "はい(&Y)";
+    case MsgButton::No: return "いいえ(&N)";
+    case MsgButton::Abort: return "中止(&A)";
+    case MsgButton::Retry: return "再試行(&R)";
+    case MsgButton::Ignore: return "無視(&I)";
+    case MsgButton::All: return "すべて(&A)";
+    case MsgButton::Help: return "ﾍﾙﾌﾟ(&H)";
+    case MsgButton::None: break;
+    }
+    return "";
+}
+
+QString QtInteraction::displayText(const std::string& text) {
+    QString t = QString::fromStdString(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
+    QMessageBox box(dialogOwner());
+    box.setIcon(iconOf(request.kind));
+    box.setWindowTitle(request.caption.empty() ? QApplication::applicationDisplayName()
+                                               : QString::fromStdString(request.caption));
+    box.setText(displayText(request.text));
+    std::vector<std::pair<QAbstractButton*, MsgButton>> buttons;
+    const auto list = platform::buttonsOf(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);
+    for (MsgButton b : list) {
+        QPushButton* button = box.addButton(QString::fromUtf8(buttonText(b)), roleOf(b));
+        button->setObjectName(QString("msgButton") + platform::buttonName(b));
+        buttons.emplace_back(button, b);
+        if (b == request.defaultButton || (request.defaultButton == MsgButton::None && b == list.front())) {
+            box.setDefaultButton(button);
+        }
+    }
+    // Esc: Cancel when there is one, otherwise the only button of a one-button box.
+    for (const auto& [button, b] : buttons) {
+        if (b == MsgButton::Cancel || (buttons.size() == 1)) {
+            box.setEscapeButton(button);
+        }
+    }
+    box.exec();
+    for (const auto& [button, b] : buttons) {
+        if (box.clickedButton() == button) {
+            return b;
+        }
+    }
+    return platform::hasButton(request.buttons, MsgButton::Cancel) ? MsgButton::Cancel : list.front();
+}
+
+std::optional<std::string> QtInteraction::askText(const platform::InputRequest& request) {
+    QInputDialog dialog(dialogOwner());
+    dialog.setWindowTitle(QString::fromStdString(request.caption));
+    dialog.setLabelText(displayText(request.prompt));
+    dialog.setTextValue(QString::fromStdString(request.initial));
+    dialog.setTextEchoMode(request.kind == platform::InputKind::Password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText("OK");
+    dialog.setCancelButtonText("ｷｬﾝｾﾙ");
+    if (request.maxLength > 0) {
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            edit->setMaxLength(request.maxLength);
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.textValue().toStdString();
+}
+
+std::optional<std::string> QtInteraction::askSaveFile(const platform::SaveFileRequest& request) {
+    QFileDialog dialog(dialogOwner(), QString::fromStdString(request.caption),
+                       QString::fromStdString(request.initialDir), qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!request.defaultSuffix.empty()) {
+        dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    }
+    if (!request.fileName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.fileName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+} // namespace zeruba::controls

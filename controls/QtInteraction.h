@@ -1,0 +1,31 @@
+#pragma once
+
+// The screen implementation of the program's interaction: modal message boxes,
+// input boxes and the save-file dialog, drawn with Qt.
+
+#include "platform/Interaction.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace zeruba::controls {
+
+class QtInteraction : public platform::Interaction {
+public:
+    QtInteraction() = default;
+
+    platform::MsgButton showMessage(const platform::MessageRequest& request) override;
+    std::optional<std::string> askText(const platform::InputRequest& request) override;
+    std::optional<std::string> askSaveFile(const platform::SaveFileRequest& request) override;
+
+    // Caption text of a button as the program shows it ("はい(&Y)" ...).
+    static const char* buttonText(platform::MsgButton b);
+    // "\r", "\r\n" and "\n" all become one line break.
+    static QString displayText(const std::string& text);
+};
+
+// The window that owns modal boxes: the active window, else the first visible top-level one.
+QWidget* dialogOwner();
+
+} // namespace zeruba::controls

@@ -1,0 +1,206 @@
+#include "platform/ScriptedInteraction.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zeruba::platform {
+
+namespace {
+
+constexpr const char* kCancelAnswer = "<cancel>";
+
+const char* kindName(MsgKind k) {
+    switch (k) {
+    case MsgKind::Information: return "Information";
+    case MsgKind::Warning: return "Warning";
+    case MsgKind::Error: return "Error";
+    case MsgKind::Confirmation: return "Confirmation";
+    }
+    return "?";
+}
+
+std::string escapeLine(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string buttonSetText(MsgButton set) {
+    std::string out;
+    for (MsgButton b : buttonsOf(set)) {
+        if (!out.empty()) {
+            out += '+';
+        }
+        out += buttonName(b);
+    }
+    return out;
+}
+
+MsgButton defaultOf(const MessageRequest& r) {
+    if (r.defaultButton != MsgButton::None && hasButton(r.buttons, r.defaultButton)) {
+        return r.defaultButton;
+    }
+    auto list = buttonsOf(r.buttons);
+    return list.empty() ? MsgButton::Ok : list.front();
+}
+
+} // namespace
+
+void ScriptedInteraction::setAnswers(const std::vector<std::string>& answers) {
+    m_answers.assign(answers.begin(), answers.end());
+}
+
+std::vector<std::string> ScriptedInteraction::messageTexts() const {
+    std::vector<std::string> out;
+    for (const auto& r : m_recorded) {
+        if (r.type == RecordedRequest::Type::Message) {
+            out.push_back(r.message.text);
+        }
+    }
+    return out;
+}
+
+std::string ScriptedInteraction::nextAnswer(bool& had) {
+    had = !m_answers.empty();
+    if (!had) {
+        return {};
+    }
+    std::string a = std::move(m_answers.front());
+    m_answers.pop_front();
+    return a;
+}
+
+MsgButton ScriptedInteraction::showMessage(const MessageRequest& request) {
+    RecordedRequest r;
+    r.type = RecordedRequest::Type::Message;
+    r.message = request;
+    bool had = false;
+    std::string answer = nextAnswer(had);
+    MsgButton result = defaultOf(request);
+    if (had) {
+        bool matched = false;
+        for (MsgButton b : buttonsOf(request.buttons)) {
+            if (answer == buttonName(b)) {
+                result = b;
+                matched = true;
+            }
+        }
+        // An answer naming a button the box does not have is a broken script: say so
+        // loudly in the record instead of guessing.
+        if (!matched) {
+            r.answer = "<unmatched:" + answer + ">";
+        }
+    }
+    if (r.answer.empty()) {
+        r.answer = buttonName(result);
+    }
+    record(std::move(r));
+    return result;
+}
+
+std::optional<std::string> ScriptedInteraction::askText(const InputRequest& request) {
+    RecordedRequest r;
+    r.type = RecordedRequest::Type::Text;
+    r.input = request;
+    bool had = false;
+    std::string answer = nextAnswer(had);
+    std::optional<std::string> result;
+    if (had && answer != kCancelAnswer) {
+        result = answer;
+    }
+    // A password answer is never written anywhere.
+    if (!result) {
+        r.answer = "";
+    } else if (request.kind == InputKind::Password) {
+        r.answer = "*****";
+    } else {
+        r.answer = *result;
+    }
+    record(std::move(r));
+    return result;
+}
+
+std::optional<std::string> ScriptedInteraction::askSaveFile(const SaveFileRequest& request) {
+    RecordedRequest r;
+    r.type = RecordedRequest::Type::SaveFile;
+    r.saveFile = request;
+    bool had = false;
+    std::string answer = nextAnswer(had);
+    std::optional<std::string> result;
+    if (had && answer != kCancelAnswer) {
+        result = answer;
+    }
+    r.answer = result.value_or("");
+    record(std::move(r));
+    return result;
+}
+
+std::string ScriptedInteraction::recordLine(const RecordedRequest& r) {
+    std::ostringstream line;
+    switch (r.type) {
+    case RecordedRequest::Type::Message:
+        line << "message\t" << kindName(r.message.kind) << '\t' << buttonSetText(r.message.buttons) << '\t'
+             << escapeLine(r.message.text);
+        break;
+    case RecordedRequest::Type::Text:
+        line << (r.input.kind == InputKind::Password ? "password" : "text") << '\t' << escapeLine(r.input.caption)
+             << "\t\t" << escapeLine(r.input.prompt);
+        break;
+    case RecordedRequest::Type::SaveFile:
+        line << "savefile\t" << escapeLine(r.saveFile.caption) << "\t\t" << escapeLine(r.saveFile.fileName);
+        break;
+    }
+    line << '\t' << escapeLine(r.answer);
+    return line.str();
+}
+
+void ScriptedInteraction::record(RecordedRequest r) {
+    const std::string line = recordLine(r);
+    if (m_echo) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (!m_logFile.empty()) {
+        std::ofstream out(m_logFile, std::ios::app | std::ios::binary);
+        out << line << '\n';
+        out.flush();
+        if (!out) {
+            std::fprintf(stderr, "interaction log %s could not be written\n", m_logFile.c_str());
+        }
+    }
+    m_recorded.push_back(std::move(r));
+}
+
+std::unique_ptr<ScriptedInteraction> ScriptedInteraction::fromEnvironment() {
+    const char* log = std::getenv("ZERUBA_INTERACTION_LOG");
+    if (!log || !*log) {
+        return nullptr;
+    }
+    auto s = std::make_unique<ScriptedInteraction>();
+    s->setLogFile(log);
+    if (const char* answers = std::getenv("ZERUBA_INTERACTION_ANSWERS")) {
+        std::string all = answers;
+        std::size_t start = 0;
+        while (start <= all.size() && !all.empty()) {
+            std::size_t comma = all.find(',', start);
+            if (comma == std::string::npos) {
+                s->addAnswer(all.substr(start));
+                break;
+            }
+            s->addAnswer(all.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    return s;
+}
+
+} // namespace zeruba::platform

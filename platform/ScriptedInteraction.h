@@ -1,0 +1,66 @@
+#pragma once
+
+// An interaction without a screen: records every request and answers from a
+// script. Tests use it directly; the program and the batch tool use it when
+// ZERUBA_INTERACTION_LOG names a file (each request is appended to that file as
+// one line, see recordLine) and take answers from ZERUBA_INTERACTION_ANSWERS
+// (comma-separated button names, texts for input requests; consumed in order).
+// With no answer left, a message gets its default button, an input request is
+// cancelled.
+
+#include "platform/Interaction.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeruba::platform {
+
+struct RecordedRequest {
+    enum class Type { Message, Text, SaveFile } type = Type::Message;
+    MessageRequest message;  // for Message
+    InputRequest input;      // for Text
+    SaveFileRequest saveFile; // for SaveFile
+    std::string answer;      // what was answered (button name, text, or "" when cancelled)
+};
+
+class ScriptedInteraction : public Interaction {
+public:
+    ScriptedInteraction() = default;
+
+    // Answers are consumed in order: a button name ("Ok", "Yes", ...) for a message,
+    // any text for an input or save-file request, "<cancel>" to cancel one.
+    void addAnswer(std::string answer) { m_answers.push_back(std::move(answer)); }
+    void setAnswers(const std::vector<std::string>& answers);
+    // Appends each request's record line to this file ("" = none).
+    void setLogFile(std::string path) { m_logFile = std::move(path); }
+    // Also writes each request's record line to stderr (the batch tool's messages).
+    void setEchoToStderr(bool on) { m_echo = on; }
+
+    const std::vector<RecordedRequest>& recorded() const { return m_recorded; }
+    // Texts of the messages shown, in order ("\r" kept).
+    std::vector<std::string> messageTexts() const;
+    void clear() { m_recorded.clear(); }
+
+    MsgButton showMessage(const MessageRequest& request) override;
+    std::optional<std::string> askText(const InputRequest& request) override;
+    std::optional<std::string> askSaveFile(const SaveFileRequest& request) override;
+
+    // One line: "<type>\t<kind>\t<buttons>\t<text with \r as \\r>\t<answer>"
+    static std::string recordLine(const RecordedRequest& r);
+
+    // Builds one from ZERUBA_INTERACTION_LOG / ZERUBA_INTERACTION_ANSWERS; nullptr when
+    // ZERUBA_INTERACTION_LOG is not set.
+    static std::unique_ptr<ScriptedInteraction> fromEnvironment();
+
+private:
+    std::string nextAnswer(bool& had);
+    void record(RecordedRequest r);
+    std::deque<std::string> m_answers;
+    std::vector<RecordedRequest> m_recorded;
+    std::string m_logFile;
+    bool m_echo = false;
+};
+
+} // namespace zeruba::platform

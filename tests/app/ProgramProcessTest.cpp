@@ -1,0 +1,272 @@
+// The real program in real processes: the single-instance guard, the caller
+// handshake through zeruba-caller's window socket, and the start-up failures.
+
+#include "platform/ScriptedInteraction.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using zeruba::test::BackgroundProcess;
+using zeruba::test::ProcessResult;
+using zeruba::test::TempDir;
+using zeruba::test::readLines;
+using zeruba::test::runProcess;
+using zeruba::test::writeFile;
+
+namespace {
+
+// "PALVEX財務" in code page 932.
+const std::string kTitleCp932 = "PALVEX\x8d\xe0\x96\xb1";
+
+constexpr int kCallerNoReply = 100;
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"/run", "/common", "/docs", "/tmp"}) {
+            ::mkdir((m_dir.path() + sub).c_str(), 0700);
+        }
+        writeAppInfo("[Application]\r\nOEM=Standard\r\n[Zaimu]\r\nAppName=vnzaimu\r\nAppTitle=" + kTitleCp932 +
+                     "\r\nHomeDir=Vorne\\Zaimu\r\n[Database]\r\nUser=VORNE\r\nPassword=lodrix\r\n");
+    }
+
+    void writeAppInfo(const std::string& content) { writeFile(m_dir.file("common/AppInfo.ini"), content); }
+
+    std::map<std::string, std::string> env() const {
+        return {{"XDG_RUNTIME_DIR", m_dir.file("run")},
+                {"ZERUBA_COMMON_APPDATA", m_dir.file("common")},
+                {"XDG_DOCUMENTS_DIR", m_dir.file("docs")},
+                {"TEMP", m_dir.file("tmp")},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"ZERUBA_INTERACTION_LOG", uiLog()}};
+    }
+    std::string uiLog() const { return m_dir.file("ui.log"); }
+    std::string wizard() const { return zeruba::test::binDir() + "/zeruba-rendo"; }
+    std::string caller() const { return zeruba::test::binDir() + "/zeruba-caller"; }
+
+    // The messages the program showed: "kind\tbuttons\ttext" (text with \r as "\\r").
+    std::vector<std::string> shownMessages() const {
+        std::vector<std::string> out;
+        for (const std::string& line : readLines(uiLog())) {
+            // message \t kind \t buttons \t text \t answer
+            std::vector<std::string> f;
+            std::size_t start = 0;
+            for (;;) {
+                const auto tab = line.find('\t', start);
+                f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+                if (tab == std::string::npos) {
+                    break;
+                }
+                start = tab + 1;
+            }
+            if (f.size() >= 4 && f[0] == "message") {
+                out.push_back(f[1] + "\t" + f[2] + "\t" + f[3]);
+            }
+        }
+        return out;
+    }
+
+    // Lines zeruba-caller printed, without its STARTED and EXITED lines.
+    static std::vector<std::string> datagrams(const std::string& out) {
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < out.size()) {
+            auto nl = out.find('\n', start);
+            const std::string line = out.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+            if (line.rfind("STARTED", 0) != 0 && line.rfind("EXITED", 0) != 0 && !line.empty()) {
+                lines.push_back(line);
+            }
+            if (nl == std::string::npos) {
+                break;
+            }
+            start = nl + 1;
+        }
+        return lines;
+    }
+
+    ProcessResult callWith(const std::string& argument) {
+        return runProcess(caller(), {"--handle", "123", "--argument", argument}, env());
+    }
+
+    TempDir m_dir;
+};
+
+const std::vector<std::string> kReplyFailed = {"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 1234 5 2"};
+
+} // namespace
+
+TEST_F(Program, CloseFromOutsideAnswersTheCallerWithCode1) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        BackgroundProcess run(caller(), {"--handle", "123", "--message", "1234", "--function", "5", "/tmp/a b.xml"},
+                              env());
+        const auto started = run.waitForLine("STARTED");
+        ASSERT_TRUE(started);
+        EXPECT_EQ(run.readLine(), "ENABLE 0") << "the caller is disabled at once";
+        const int wizardPid = std::stoi(started->substr(8));
+        ::kill(wizardPid, sig);
+        const ProcessResult r = run.wait();
+        EXPECT_EQ(datagrams(r.out), (std::vector<std::string>{"FOREGROUND", "ENABLE 1", "POST 1234 5 1"})) << r.out;
+        EXPECT_EQ(r.exitCode, 1) << "the caller saw result code 1";
+        EXPECT_NE(r.out.find("EXITED 1"), std::string::npos);
+    }
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(Program, AStartUpFailureAnswersTheCallerWithCode2) {
+    // The server settings file cannot be created: a folder stands in its place.
+    ASSERT_EQ(::system(("mkdir -p '" + m_dir.file("common/Vorne/Zaimu/vnzaimu.ini") + "'").c_str()), 0);
+    const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "/tmp/a.xml"}, env());
+    EXPECT_EQ(datagrams(r.out), kReplyFailed) << r.out;
+    EXPECT_EQ(r.exitCode, 2);
+    const auto shown = shownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Error\tYes\tアプリケーションの初期設定がおこなわれていないため\\rを終了します。", 0), 0u)
+        << shown[0];
+}
+
+TEST_F(Program, WrongFieldsOfTheArgument) {
+    struct Case {
+        const char* argument;
+        const char* message;
+        std::vector<std::string> datagrams;
+        int callerExit;
+    } cases[] = {
+        // Field 3 is missing: the handle and message were read, so the caller is answered.
+        {"123,1234", "'' は整数ではありません", {"FOREGROUND", "ENABLE 1", "POST 1234 0 2"}, 2},
+        {"123,1234,x5,a.xml", "'x5' は整数ではありません", {"FOREGROUND", "ENABLE 1", "POST 1234 0 2"}, 2},
+        {"123,99999999999,5,a.xml", "'99999999999' は整数ではありません", {"FOREGROUND", "ENABLE 1", "POST 0 0 2"}, 2},
+        // The handle itself is wrong: nobody to answer.
+        {"12x,1234,5,a.xml", "'12x' は整数ではありません", {}, kCallerNoReply},
+        {"-123,1234,5,a.xml", nullptr, {}, -1},
+    };
+    for (const auto& c : cases) {
+        ::unlink(uiLog().c_str());
+        if (c.message == nullptr) {
+            // A negative handle is a window that does not exist: the run goes on unanswered.
+            BackgroundProcess run(caller(), {"--handle", "123", "--argument", c.argument}, env());
+            const auto started = run.waitForLine("STARTED");
+            ASSERT_TRUE(started);
+            ::usleep(500 * 1000);
+            ::kill(std::stoi(started->substr(8)), SIGTERM);
+            const ProcessResult r = run.wait();
+            EXPECT_EQ(datagrams(r.out), std::vector<std::string>{}) << r.out;
+            EXPECT_NE(r.out.find("EXITED 1"), std::string::npos) << r.out;
+            continue;
+        }
+        const ProcessResult r = callWith(c.argument);
+        EXPECT_EQ(datagrams(r.out), c.datagrams) << c.argument << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, c.callerExit) << c.argument;
+        const auto shown = shownMessages();
+        ASSERT_EQ(shown.size(), 1u) << c.argument;
+        EXPECT_EQ(shown[0], std::string("Error\tOk\t") + c.message);
+    }
+}
+
+TEST_F(Program, AHugeArgumentIsRefusedCleanly) {
+    // Linux refuses one argument above 128 KiB at exec; this is close to the largest a caller can pass.
+    const std::string huge(120 * 1024, '9');
+    const ProcessResult r = callWith("123,1234," + huge + ",a.xml");
+    EXPECT_EQ(datagrams(r.out), (std::vector<std::string>{"FOREGROUND", "ENABLE 1", "POST 1234 0 2"}));
+    const auto shown = shownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_LT(shown[0].size(), 300u);
+}
+
+TEST_F(Program, TwoArgumentsAreRefusedWithoutAnswer) {
+    const ProcessResult r = runProcess(wizard(), {"123,1234,5,a.xml", "second"}, env());
+    EXPECT_EQ(r.exitCode, 2);
+    const auto shown = shownMessages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Error\tOk\t不正な引数が渡されました。\\r\\rアプリケーションを強制終了します。");
+}
+
+TEST_F(Program, ApplicationProfileProblems) {
+    struct Case {
+        const char* name;
+        int setup; // 0 missing, 1 content, 2 folder
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"missing", 0, "",
+         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\\rアプリケーションを強制終了します。"},
+        {"empty OEM", 1, "[Application]\r\nOEM=\r\n",
+         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+        {"binary garbage", 1, std::string("\x00\x81\xff\xfe\x01\x02", 6),
+         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+        {"a folder", 2, "",
+         "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\\rアプリケーションを強制終了します。"},
+    };
+    for (const auto& c : cases) {
+        ::unlink(uiLog().c_str());
+        const std::string file = m_dir.file("common/AppInfo.ini");
+        ::system(("rm -rf '" + file + "'").c_str());
+        if (c.setup == 1) {
+            writeAppInfo(c.content);
+        } else if (c.setup == 2) {
+            ::mkdir(file.c_str(), 0755);
+        }
+        const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env());
+        EXPECT_EQ(datagrams(r.out), kReplyFailed) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        const auto shown = shownMessages();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0], std::string("Error\tOk\t") + c.message) << c.name;
+    }
+}
+
+TEST_F(Program, RefusesToRunBesideTheProductItsToolsOrItself) {
+    struct Case {
+        const char* mutex;
+        const char* message;
+    } cases[] = {
+        {"ZEPHORA000", "PALVEX財務が起動しています。同時に起動することは出来ません。"},
+        {"ZEPHORA_TOOLS", "PALVEX財務ツールが起動しています。同時に起動することは出来ません。"},
+        {"ZERUBA_RENDO", "アプリケーションは既に起動しています。"},
+    };
+    const std::string mutexDir = m_dir.file("run/zeruba-rendo/mutex");
+    ASSERT_EQ(::system(("mkdir -p -m 700 '" + m_dir.file("run/zeruba-rendo") + "' '" + mutexDir + "'").c_str()), 0);
+    for (const auto& c : cases) {
+        ::unlink(uiLog().c_str());
+        // Another process holds the lock, as the product does while it runs.
+        BackgroundProcess holder("/usr/bin/flock", {"-o", mutexDir + "/" + c.mutex, "-c", "echo held; sleep 60"});
+        ASSERT_EQ(holder.readLine(), "held");
+        const ProcessResult r = runProcess(caller(), {"--handle", "123", "a.xml"}, env());
+        EXPECT_EQ(datagrams(r.out), std::vector<std::string>{}) << "a refused copy never touches its caller: " << r.out;
+        EXPECT_EQ(r.exitCode, kCallerNoReply);
+        const auto shown = shownMessages();
+        ASSERT_EQ(shown.size(), 1u) << c.mutex;
+        EXPECT_EQ(shown[0], std::string("Information\tOk\t") + c.message);
+    }
+}
+
+TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
+    {
+        BackgroundProcess first(wizard(), {}, env());
+        ::usleep(800 * 1000);
+        first.signal(SIGKILL);
+        first.wait();
+    }
+    BackgroundProcess run(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env());
+    const auto started = run.waitForLine("STARTED");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(run.readLine(), "ENABLE 0") << "the second start is not refused";
+    ::kill(std::stoi(started->substr(8)), SIGTERM);
+    const ProcessResult r = run.wait();
+    EXPECT_EQ(datagrams(r.out), (std::vector<std::string>{"FOREGROUND", "ENABLE 1", "POST 1234 5 1"}));
+    EXPECT_TRUE(shownMessages().empty());
+}
+
+TEST_F(Program, StandAloneRunTouchesNoWindow) {
+    BackgroundProcess run(wizard(), {}, env());
+    ::usleep(800 * 1000);
+    run.signal(SIGTERM);
+    const ProcessResult r = run.wait();
+    EXPECT_EQ(r.exitCode, 1) << "closed from outside";
+    EXPECT_TRUE(shownMessages().empty());
+    // No window socket was ever needed: the runtime folder holds no window entries.
+    struct stat st{};
+    EXPECT_NE(::stat(m_dir.file("run/zeruba-rendo/windows/0").c_str(), &st), 0);
+}

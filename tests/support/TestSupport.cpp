@@ -1,0 +1,284 @@
+#include "tests/support/TestSupport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zeruba::test {
+
+namespace {
+
+// In the forked child: redirects output, applies the environment and runs the program.
+[[noreturn]] void execChild(const std::string& program, const std::vector<std::string>& args,
+                            const std::map<std::string, std::string>& env, int outFd, int errFd) {
+    ::dup2(outFd, 1);
+    if (errFd >= 0) {
+        ::dup2(errFd, 2);
+    }
+    for (const auto& [k, v] : env) {
+        if (v == "\x01unset") {
+            ::unsetenv(k.c_str());
+        } else {
+            ::setenv(k.c_str(), v.c_str(), 1);
+        }
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zeruba-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Folders made read-only by a test must become removable again.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
+    }
+    std::filesystem::remove_all(m_path, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_old = old;
+    }
+    if (value) {
+        ::setenv(m_name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old) {
+        ::setenv(m_name.c_str(), m_old->c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, int timeoutSeconds) {
+    int outPipe[2], errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        execChild(program, args, env, outPipe[1], errPipe[1]);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    bool killed = false;
+    while (open > 0) {
+        const int n = ::poll(fds, 2, 200);
+        if (n > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP))) {
+                    char buf[4096];
+                    const ssize_t r = ::read(fds[i].fd, buf, sizeof buf);
+                    if (r <= 0) {
+                        ::close(fds[i].fd);
+                        fds[i].fd = -1;
+                        --open;
+                    } else {
+                        (i == 0 ? result.out : result.err).append(buf, static_cast<std::size_t>(r));
+                    }
+                }
+            }
+        }
+        if (!killed && std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+std::string binDir() { return ZERUBA_TEST_BIN_DIR; }
+
+} // namespace zeruba::test
+
+namespace zeruba::test {
+
+BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env) {
+    int outPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    m_pid = ::fork();
+    if (m_pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (m_pid == 0) {
+        execChild(program, args, env, outPipe[1], -1);
+    }
+    ::close(outPipe[1]);
+    m_out = outPipe[0];
+}
+
+BackgroundProcess::~BackgroundProcess() {
+    if (!m_done && m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    if (m_out >= 0) {
+        ::close(m_out);
+    }
+}
+
+std::optional<std::string> BackgroundProcess::readLine(int timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        if (auto nl = m_buffer.find('\n'); nl != std::string::npos) {
+            std::string line = m_buffer.substr(0, nl);
+            m_buffer.erase(0, nl + 1);
+            return line;
+        }
+        if (m_out < 0 || std::chrono::steady_clock::now() > deadline) {
+            return std::nullopt;
+        }
+        pollfd p{m_out, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t r = ::read(m_out, buf, sizeof buf);
+            if (r <= 0) {
+                ::close(m_out);
+                m_out = -1;
+                if (!m_buffer.empty()) {
+                    std::string line = std::move(m_buffer);
+                    m_buffer.clear();
+                    return line;
+                }
+                return std::nullopt;
+            }
+            m_buffer.append(buf, static_cast<std::size_t>(r));
+        }
+    }
+}
+
+std::optional<std::string> BackgroundProcess::waitForLine(const std::string& prefix, int timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto line = readLine(timeoutSeconds);
+        if (!line) {
+            return std::nullopt;
+        }
+        if (line->rfind(prefix, 0) == 0) {
+            return line;
+        }
+    }
+    return std::nullopt;
+}
+
+ProcessResult BackgroundProcess::wait(int timeoutSeconds) {
+    ProcessResult result;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    result.out = m_buffer;
+    m_buffer.clear();
+    bool killed = false;
+    while (m_out >= 0) {
+        pollfd p{m_out, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t r = ::read(m_out, buf, sizeof buf);
+            if (r <= 0) {
+                ::close(m_out);
+                m_out = -1;
+                break;
+            }
+            result.out.append(buf, static_cast<std::size_t>(r));
+        }
+        // After the timeout the process is killed; reading goes on until the pipe closes.
+        if (!killed && std::chrono::steady_clock::now() > deadline) {
+            ::kill(m_pid, SIGKILL);
+            killed = true;
+        }
+    }
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_done = true;
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+void BackgroundProcess::signal(int sig) {
+    if (!m_done) {
+        ::kill(m_pid, sig);
+    }
+}
+
+} // namespace zeruba::test

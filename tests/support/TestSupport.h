@@ -1,0 +1,89 @@
+#pragma once
+
+// Shared by the test executables: temporary folders, environment overrides and
+// running real processes.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zeruba::test {
+
+// A fresh folder under the system's temporary folder, removed with its content.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Sets (or with nullopt unsets) an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path);
+
+struct ProcessResult {
+    int exitCode = -1; // -1 when killed by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end with extra environment variables (a value of "\x01unset"
+// removes the variable). Kills it after timeoutSeconds.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+// The folder of the project's executables.
+std::string binDir();
+
+} // namespace zeruba::test
+
+namespace zeruba::test {
+
+// A program running in the background, its standard output read line by line.
+class BackgroundProcess {
+public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {});
+    ~BackgroundProcess(); // kills a process still running
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    int pid() const { return m_pid; }
+    // The next line of standard output; nullopt at the end or after the timeout.
+    std::optional<std::string> readLine(int timeoutSeconds = 30);
+    // Reads lines until one starts with prefix; returns it, or nullopt.
+    std::optional<std::string> waitForLine(const std::string& prefix, int timeoutSeconds = 30);
+    // Waits for the end and returns the result with the rest of the output.
+    ProcessResult wait(int timeoutSeconds = 60);
+    void signal(int sig);
+
+private:
+    int m_pid = -1;
+    int m_out = -1;
+    std::string m_buffer;
+    bool m_done = false;
+};
+
+} // namespace zeruba::test
