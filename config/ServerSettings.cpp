@@ -30,6 +30,7 @@ bool WriteServerSettings(SettingsWriteForm form) {
     try {
         platform::ProfileFile f(SystemDef.SettingsFile);
         f.setNewFileMode(kOwnerOnly);
+        f.setDeferredWrites(true);
         if (form == SettingsWriteForm::Create) {
             if (SystemMode == 0) {
                 SystemDef.HostName.clear();

@@ -243,7 +243,7 @@ void ProfileFile::writeString(std::string_view sectionArg, std::string_view keyA
             m_lines.insert(insertAt, std::move(entry));
         }
     }
-    save();
+    commitChange();
 }
 
 void ProfileFile::writeInteger(std::string_view section, std::string_view key, int value) {
@@ -262,7 +262,7 @@ void ProfileFile::eraseSection(std::string_view sectionArg) {
         return inErased;
     });
     if (m_lines.size() != before) {
-        save();
+        commitChange();
     }
 }
 
@@ -278,8 +278,16 @@ void ProfileFile::deleteKey(std::string_view sectionArg, std::string_view keyArg
                equalsIgnoringCase(line.section, section);
     });
     if (removed != 0) {
-        save();
+        commitChange();
     }
+}
+
+void ProfileFile::commitChange() {
+    if (m_deferred) {
+        m_dirty = true;
+        return;
+    }
+    save();
 }
 
 void ProfileFile::flush() {

@@ -45,6 +45,10 @@ public:
     // Mode of the file when a write creates it (default 0644; use 0600 for a file that
     // holds a password). An existing file keeps its own mode.
     void setNewFileMode(mode_t mode) { m_newFileMode = mode; }
+    // With deferred writes, changes stay in this object until flush(), which writes them
+    // all in one atomic replace: a group of keys that belong together reaches the disk
+    // completely or not at all.
+    void setDeferredWrites(bool on) { m_deferred = on; }
     // True when the file existed when it was last read or has been written since.
     bool exists() const { return m_exists; }
 
@@ -87,7 +91,7 @@ public:
     // is missing. Throws as writeString does.
     void deleteKey(std::string_view section, std::string_view key);
 
-    // Writes are already on disk when they return; flush() only makes sure, as the
+    // Writes are already on disk when they return (unless deferred); flush() only makes sure, as the
     // Windows profile functions' flush call does (it rewrites a file that a failed
     // write left stale, and throws ProfileError when that fails). A failed write keeps
     // its change in this object: reads see it, and the next write or flush() retries it.
@@ -115,6 +119,7 @@ private:
     void load();
     void refreshIfChangedOnDisk();
     void save();
+    void commitChange();
     static Line parseLine(std::string raw, const Line* previous);
     const Line* findKey(std::string_view section, std::string_view key) const;
     std::vector<Line> m_lines;
@@ -123,6 +128,7 @@ private:
     mode_t m_newFileMode = 0644;
     bool m_exists = false;
     bool m_dirty = false;
+    bool m_deferred = false;
 };
 
 } // namespace zeruba::platform

@@ -204,7 +204,9 @@ TEST_F(SystemSettings, ConnectModeRoundTrip) {
 TEST_F(SystemSettings, AFailedWriteIsReportedAndLeavesTheFile) {
     ASSERT_NO_THROW(LoadSystemSettings());
     const std::string before = zeruba::test::readFile(settingsFile());
+    SystemDef.HostName = "changed-before-the-failing-key";
+    SystemDef.DataDir = "/changed/too";
     SystemDef.UserName = "ユーザー😀"; // a character code page 932 cannot hold
     EXPECT_FALSE(WriteServerSettings(SettingsWriteForm::Update));
-    EXPECT_EQ(zeruba::test::readFile(settingsFile()), before);
+    EXPECT_EQ(zeruba::test::readFile(settingsFile()), before) << "all keys of the update or none";
 }

@@ -267,6 +267,28 @@ TEST_F(ProfileFileTest, ChangesAnotherProgramMadeSinceReadingAreKept) {
     EXPECT_EQ(mine.readString("S", "theirs"), "2");
 }
 
+TEST_F(ProfileFileTest, DeferredWritesReachTheDiskTogetherOrNotAtAll) {
+    writeFile(m_file, "[S]\r\na=old\r\n");
+    {
+        ProfileFile f(m_file);
+        f.setDeferredWrites(true);
+        f.writeString("S", "a", "new");
+        f.writeString("S", "b", "2");
+        EXPECT_EQ(readFile(m_file), "[S]\r\na=old\r\n") << "nothing on disk before flush";
+        EXPECT_EQ(f.readString("S", "a"), "new") << "reads see the pending change";
+        f.flush();
+    }
+    EXPECT_EQ(readFile(m_file), "[S]\r\na=new\r\nb=2\r\n");
+    {
+        // A key that cannot be written ends the group; the keys before it never land.
+        ProfileFile f(m_file);
+        f.setDeferredWrites(true);
+        f.writeString("S", "a", "newer");
+        EXPECT_THROW(f.writeString("S", "b", "\xF0\x9F\x98\x80"), ProfileError);
+    }
+    EXPECT_EQ(readFile(m_file), "[S]\r\na=new\r\nb=2\r\n");
+}
+
 TEST_F(ProfileFileTest, AFolderAsPathIsAClearError) {
     ASSERT_EQ(mkdir(m_file.c_str(), 0755), 0);
     try {

@@ -179,6 +179,8 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
         throw std::runtime_error("fork failed");
     }
     if (m_pid == 0) {
+        // Its own process group, so that whatever it starts ends with it.
+        ::setpgid(0, 0);
         execChild(program, args, env, outPipe[1], -1);
     }
     ::close(outPipe[1]);
@@ -187,7 +189,7 @@ BackgroundProcess::BackgroundProcess(const std::string& program, const std::vect
 
 BackgroundProcess::~BackgroundProcess() {
     if (!m_done && m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+        ::kill(-m_pid, SIGKILL);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
     }
