@@ -437,10 +437,9 @@ std::string cp932For(std::string_view name, std::string_view utf8, const std::st
 } // namespace
 
 void Command::setString(std::string_view name, std::string_view utf8) {
-    std::string bytes = cp932For(name, utf8, text());
     ParamValue& value = slotOf(*this, m_d->values, name);
+    value.bytes = cp932For(name, utf8, text());
     value.kind = ParamValue::Kind::Text;
-    value.bytes = std::move(bytes);
 }
 
 void Command::setInt(std::string_view name, std::int32_t number) {
@@ -483,10 +482,9 @@ void Command::setBlob(std::string_view name, std::string_view bytes) {
 }
 
 void Command::setBlobText(std::string_view name, std::string_view utf8) {
-    std::string bytes = cp932For(name, utf8, text());
     ParamValue& value = slotOf(*this, m_d->values, name);
+    value.bytes = cp932For(name, utf8, text());
     value.kind = ParamValue::Kind::Blob;
-    value.bytes = std::move(bytes);
     value.textBlob = true;
 }
 

@@ -242,8 +242,11 @@ std::string Field::asText() const {
     case SQL_FLOAT:
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
+        // Shortest text that reads back as the stored value, in the column's own precision.
         char buffer[64];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, cell.real());
+        const auto [end, ec] = info.sqlType == SQL_FLOAT
+                                   ? std::to_chars(buffer, buffer + sizeof buffer, load<float>(cell.data))
+                                   : std::to_chars(buffer, buffer + sizeof buffer, load<double>(cell.data));
         return std::string(buffer, end);
     }
     case SQL_TYPE_DATE:

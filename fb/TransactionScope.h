@@ -43,11 +43,11 @@ public:
     }
     // Rolls back when this scope started the transaction; otherwise leaves it alone.
     void rollback() {
-        if (m_owns && m_transaction.isActive()) {
-            m_owns = false;
+        const bool owns = m_owns;
+        m_owns = false;
+        if (owns && m_transaction.isActive()) {
             m_transaction.rollback();
         }
-        m_owns = false;
     }
 
 private:

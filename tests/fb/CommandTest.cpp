@@ -226,7 +226,7 @@ TEST_F(CommandTest, NumbersConvertBetweenKinds) {
     q.add("SELECT CAST(2.5 AS NUMERIC(9,1)) AS HALF, CAST(-2.5 AS NUMERIC(9,1)) AS MHALF,");
     q.add("  CAST(1.234567 AS NUMERIC(18,6)) AS SIX, CAST(0.5 AS DOUBLE PRECISION) AS DBL,");
     q.add("  CAST(' 42 ' AS VARCHAR(10)) AS TXT, CAST('abc' AS VARCHAR(10)) AS BAD,");
-    q.add("  CAST(3000000000 AS BIGINT) AS BIG, CAST(NULL AS INTEGER) AS NOTHING");
+    q.add("  CAST(3000000000 AS BIGINT) AS BIG, CAST(NULL AS INTEGER) AS NOTHING, CAST(0.1 AS FLOAT) AS FLT");
     q.add("FROM RDB$DATABASE");
     q.open();
     EXPECT_EQ(q.field("HALF").asInt(), 3);
@@ -237,6 +237,8 @@ TEST_F(CommandTest, NumbersConvertBetweenKinds) {
     EXPECT_EQ(q.field("DBL").asCurrency(), Currency::fromText("0.5"));
     EXPECT_EQ(q.field("TXT").asInt(), 42);
     EXPECT_EQ(q.field("BIG").asInt64(), 3000000000LL);
+    EXPECT_EQ(q.field("FLT").asText(), "0.1");
+    EXPECT_EQ(q.field("DBL").asText(), "0.5");
     EXPECT_TRUE(q.field("NOTHING").isNull());
     EXPECT_EQ(q.field("NOTHING").asInt(), 0);
     EXPECT_EQ(q.field("NOTHING").asText(), "");

@@ -158,5 +158,44 @@ TEST_F(ServerTest, DatabaseThroughTheServer) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST_F(ServerTest, BackupRestoreAndValidateThroughTheServer) {
+    const std::string original = m_folder.file("original.fdb");
+    {
+        Database db;
+        db.setName(Database::makeName(kServerHost, original));
+        db.setLogin(serverUser(), serverPassword());
+        db.create();
+        runSql(db, kItemsTable);
+        runSql(db, "INSERT INTO ITEMS (ID, AMOUNT) VALUES (1, 12.5)");
+        db.detach();
+    }
+    ServiceManager services;
+    services.setHost(kServerHost);
+    services.setLogin(serverUser(), serverPassword());
+    services.attach();
+    const std::string backupFile = m_folder.file("original.fbk");
+    EXPECT_FALSE(services.backup(original, backupFile).empty());
+    const std::string restored = m_folder.file("restored.fdb");
+    RestoreOptions options;
+    options.replace = true;
+    EXPECT_FALSE(services.restore(backupFile, restored, options).empty());
+    EXPECT_NO_THROW(services.validate(restored));
+    services.detach();
+
+    Database copy;
+    copy.setName(Database::makeName(kServerHost, restored));
+    copy.setLogin(serverUser(), serverPassword());
+    copy.attach();
+    Transaction tr(copy);
+    tr.start();
+    Query q(copy, tr);
+    q.add("SELECT AMOUNT FROM ITEMS WHERE ID = 1");
+    q.open();
+    ASSERT_FALSE(q.atEnd());
+    EXPECT_EQ(q.field("AMOUNT").asCurrency(), Currency::fromText("12.5"));
+    tr.commit();
+    copy.drop();
+}
+
 } // namespace
 } // namespace zeruba::fb::test
