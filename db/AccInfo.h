@@ -69,8 +69,8 @@ struct TACCINF {
     std::string AO_SHOKUGYO1;
     std::string AO_SHOKUGYO2;
     std::string MAIL;
-    fb::Date zzKISHU; // start of the period before the previous one (0: not recorded)
-    fb::Date zKISHU;  // start of the previous period (0: not recorded)
+    fb::Date zzKISHU;       // start of the period before the previous one (0: not recorded)
+    fb::Date zKISHU;        // start of the previous period (0: not recorded)
     std::int32_t NENDO = 0; // fiscal term number
     fb::Date KISHU;         // first day of the fiscal period
     fb::Date KIMATU;        // last day of the fiscal period
@@ -84,10 +84,10 @@ struct TACCINF {
     std::int32_t GENGOU_FLG = 0;
     std::int32_t GENGOU_HOSEI = 0;
     std::string GENGOU_NAME;
-    std::array<std::string, 3> YAKUMEI;        // YAKUMEI1..YAKUMEI3
-    std::array<fb::Currency, 5> OLD_TAX_RATE;  // OLD_TAX_RATE1..5
-    std::array<fb::Currency, 5> NEW_TAX_RATE;  // NEW_TAX_RATE1..5
-    std::array<fb::Date, 5> CHG_DAYS;          // CHG_DAYS1..5
+    std::array<std::string, 3> YAKUMEI;       // YAKUMEI1..YAKUMEI3
+    std::array<fb::Currency, 5> OLD_TAX_RATE; // OLD_TAX_RATE1..5
+    std::array<fb::Currency, 5> NEW_TAX_RATE; // NEW_TAX_RATE1..5
+    std::array<fb::Date, 5> CHG_DAYS;         // CHG_DAYS1..5
     fb::Date KANSA_FIXDATE;
     fb::Date KANSA_DATE;
     std::int32_t CALCU = 0;
@@ -153,34 +153,34 @@ struct TACCINF {
     bool medicalFacility = false; // IsMedicalFacilityData
 
     // Period copies.
-    fb::Date periodStart;              // KISHU
-    fb::Date periodEnd;                // KIMATU
-    fb::Date inputStart;               // KAISI
-    fb::Date previousStart;            // zKISHU, or KISHU 12 months back when zKISHU is 0
-    fb::Date previousEnd;              // KISHU minus one day
-    fb::Date beforePreviousStart;      // zzKISHU, or previousStart 12 months back
-    fb::Date beforePreviousEnd;        // previousStart minus one day
+    fb::Date periodStart;         // KISHU
+    fb::Date periodEnd;           // KIMATU
+    fb::Date inputStart;          // KAISI
+    fb::Date previousStart;       // zKISHU, or KISHU 12 months back when zKISHU is 0
+    fb::Date previousEnd;         // KISHU minus one day
+    fb::Date beforePreviousStart; // zzKISHU, or previousStart 12 months back
+    fb::Date beforePreviousEnd;   // previousStart minus one day
 
     // Settings keys of the data (ACCREG), created with their defaults when missing.
-    std::int32_t pastDetailImport = 0;      // 基本設定/過去明細取り込み
-    std::int32_t combinedDataKind = 0;      // 基本設定/合算データ区分 (0 on any read error)
-    std::int32_t combinedDataCount = 0;     // 基本設定/合算データ数
-    std::int32_t bulkTaxExclusion = 0;      // 基本設定/一括税抜処理: always 0 here
-    std::int32_t accountCodeDigits = 0;     // 基本設定/科目コード桁数
-    std::int32_t subAccountCodeDigits = 0;  // 基本設定/補助コード桁数
-    std::int32_t departmentCodeDigits = 0;  // 基本設定/部門コード桁数
+    std::int32_t pastDetailImport = 0;       // 基本設定/過去明細取り込み
+    std::int32_t combinedDataKind = 0;       // 基本設定/合算データ区分 (0 on any read error)
+    std::int32_t combinedDataCount = 0;      // 基本設定/合算データ数
+    std::int32_t bulkTaxExclusion = 0;       // 基本設定/一括税抜処理: always 0 here
+    std::int32_t accountCodeDigits = 0;      // 基本設定/科目コード桁数
+    std::int32_t subAccountCodeDigits = 0;   // 基本設定/補助コード桁数
+    std::int32_t departmentCodeDigits = 0;   // 基本設定/部門コード桁数
     std::int32_t declining250Transition = 0; // 減価償却設定/250%定率法で償却する経過措置
     std::int32_t declining200Transition = 0; // 減価償却設定/200%定率法で償却する経過措置
-    std::int32_t printPeriodUse = 0;        // 基本設定/印刷用期間使用区分
-    fb::Date printPeriodStart;              // 基本設定/印刷用期間（期首）
-    fb::Date printPeriodEnd;                // 基本設定/印刷用期間（期末）
-    std::int32_t jobCostUse = 0;            // 基本設定/個別原価使用区分
-    std::string jobCostName;                // 基本設定/個別原価別名
-    std::int32_t jobCostCodeDigits = 0;     // 基本設定/個別原価コード桁数
-    std::int32_t commKeyUse = 0;            // 基本設定/＃USE
-    std::string commKey;                    // 基本設定/＃KEY, deciphered (empty when it cannot be)
-    std::string commValue;                  // 基本設定/＃VALUE, deciphered (empty when it cannot be)
-    std::int32_t cloudKind = 0;             // 通信設定/クラウド区分
+    std::int32_t printPeriodUse = 0;         // 基本設定/印刷用期間使用区分
+    fb::Date printPeriodStart;               // 基本設定/印刷用期間（期首）
+    fb::Date printPeriodEnd;                 // 基本設定/印刷用期間（期末）
+    std::int32_t jobCostUse = 0;             // 基本設定/個別原価使用区分
+    std::string jobCostName;                 // 基本設定/個別原価別名
+    std::int32_t jobCostCodeDigits = 0;      // 基本設定/個別原価コード桁数
+    std::int32_t commKeyUse = 0;             // 基本設定/＃USE
+    std::string commKey;                     // 基本設定/＃KEY, deciphered (empty when it cannot be)
+    std::string commValue;                   // 基本設定/＃VALUE, deciphered (empty when it cannot be)
+    std::int32_t cloudKind = 0;              // 通信設定/クラウド区分
 
     // ACCVERSION: the highest version row (0.0.0 when the table is empty).
     std::int32_t MAJOR = 0;
