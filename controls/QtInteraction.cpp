@@ -1,10 +1,14 @@
 #include "controls/QtInteraction.h"
 
+#include "controls/TInputDlgBox.h"
+#include "controls/TMessageBox2.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace zeruba::controls {
 
@@ -21,19 +25,6 @@ QMessageBox::Icon iconOf(MsgKind kind) {
     case MsgKind::Confirmation: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
-}
-
-QMessageBox::ButtonRole roleOf(MsgButton b) {
-    switch (b) {
-    case MsgButton::Ok:
-    case MsgButton::Yes:
-    case MsgButton::All: return QMessageBox::AcceptRole;
-    case MsgButton::No: return QMessageBox::NoRole;
-    case MsgButton::Cancel:
-    case MsgButton::Abort: return QMessageBox::RejectRole;
-    case MsgButton::Help: return QMessageBox::HelpRole;
-    default: return QMessageBox::ActionRole;
-    }
 }
 
 // Filter text "name|pattern|name|pattern" -> Qt's "name (pattern);;..." form.
@@ -67,6 +58,14 @@ QWidget* dialogOwner() {
     return nullptr;
 }
 
+void centreOnScreen(QWidget* window) {
+    if (const QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
 const char* QtInteraction::buttonText(MsgButton b) {
     switch (b) {
     case MsgButton::Ok: return "OK";
@@ -78,7 +77,19 @@ const char* QtInteraction::buttonText(MsgButton b) {
     case MsgButton::Ignore: return "無視(&I)";
     case MsgButton::All: return "すべて(&A)";
     case MsgButton::Help: return "ﾍﾙﾌﾟ(&H)";
+    case MsgButton::NoToAll: return "すべていいえ";
+    case MsgButton::YesToAll: return "すべてはい";
     case MsgButton::None: break;
+    }
+    return "";
+}
+
+const char* QtInteraction::kindTitle(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Information: return "情報";
+    case MsgKind::Warning: return "警告";
+    case MsgKind::Error: return "エラー";
+    case MsgKind::Confirmation: return "確認";
     }
     return "";
 }
@@ -93,13 +104,13 @@ QString QtInteraction::displayText(const std::string& text) {
 MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
     QMessageBox box(dialogOwner());
     box.setIcon(iconOf(request.kind));
-    box.setWindowTitle(request.caption.empty() ? QApplication::applicationDisplayName()
-                                               : QString::fromStdString(request.caption));
+    box.setWindowTitle(QString::fromUtf8(request.caption.empty() ? kindTitle(request.kind) : request.caption.c_str()));
     box.setText(displayText(request.text));
     std::vector<std::pair<QAbstractButton*, MsgButton>> buttons;
     const auto list = platform::buttonsOf(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);
     for (MsgButton b : list) {
-        QPushButton* button = box.addButton(QString::fromUtf8(buttonText(b)), roleOf(b));
+        // One role for all keeps the buttons in the set's order on every desktop.
+        QPushButton* button = box.addButton(QString::fromUtf8(buttonText(b)), QMessageBox::ActionRole);
         button->setObjectName(QString("msgButton") + platform::buttonName(b));
         buttons.emplace_back(button, b);
         if (b == request.defaultButton || (request.defaultButton == MsgButton::None && b == list.front())) {
@@ -112,6 +123,9 @@ MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
             box.setEscapeButton(button);
         }
     }
+    if (auto* buttonBox = box.findChild<QDialogButtonBox*>()) {
+        buttonBox->setCenterButtons(true);
+    }
     box.exec();
     for (const auto& [button, b] : buttons) {
         if (box.clickedButton() == button) {
@@ -122,23 +136,15 @@ MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
 }
 
 std::optional<std::string> QtInteraction::askText(const platform::InputRequest& request) {
-    QInputDialog dialog(dialogOwner());
-    dialog.setWindowTitle(QString::fromStdString(request.caption));
-    dialog.setLabelText(displayText(request.prompt));
-    dialog.setTextValue(QString::fromStdString(request.initial));
-    dialog.setTextEchoMode(request.kind == platform::InputKind::Password ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setOkButtonText("OK");
-    dialog.setCancelButtonText("ｷｬﾝｾﾙ");
-    if (request.maxLength > 0) {
-        if (auto* edit = dialog.findChild<QLineEdit*>()) {
-            edit->setMaxLength(request.maxLength);
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted) {
-        return std::nullopt;
-    }
-    return dialog.textValue().toStdString();
+    return TInputDlgBox::execute(request, dialogOwner(), [this](const std::string& refusal) {
+        platform::MessageRequest r;
+        r.kind = MsgKind::Information;
+        r.text = refusal;
+        showMessage(r);
+    });
 }
+
+int QtInteraction::showMessageBox2(platform::TMessage2InfoRec& rec) { return TMessageBox2::execute(rec, dialogOwner()); }
 
 std::optional<std::string> QtInteraction::askSaveFile(const platform::SaveFileRequest& request) {
     QFileDialog dialog(dialogOwner(), QString::fromStdString(request.caption),

@@ -46,6 +46,23 @@ std::string buttonSetText(MsgButton set) {
     return out;
 }
 
+std::string joinedLines(const TMessage2InfoRec& rec) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < rec.lines.size(); ++i) {
+        if (!rec.lines[i].text.empty()) {
+            used = i + 1;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < used; ++i) {
+        out += rec.lines[i].text;
+        if (i + 1 < used) {
+            out += '\r';
+        }
+    }
+    return out;
+}
+
 MsgButton defaultOf(const MessageRequest& r) {
     if (r.defaultButton != MsgButton::None && hasButton(r.buttons, r.defaultButton)) {
         return r.defaultButton;
@@ -115,6 +132,18 @@ std::optional<std::string> ScriptedInteraction::askText(const InputRequest& requ
     bool had = false;
     std::string answer = nextAnswer(had);
     std::optional<std::string> result;
+    // The dialog refuses a blank required entry and stays open for the next one.
+    while (had && answer != kCancelAnswer && request.required && isBlankText(answer)) {
+        MessageRequest refusal;
+        refusal.kind = MsgKind::Information;
+        refusal.text = kInputRequiredMessage;
+        RecordedRequest shown;
+        shown.type = RecordedRequest::Type::Message;
+        shown.message = refusal;
+        shown.answer = buttonName(MsgButton::Ok);
+        record(std::move(shown));
+        answer = nextAnswer(had);
+    }
     if (had && answer != kCancelAnswer) {
         result = answer;
     }
@@ -145,13 +174,55 @@ std::optional<std::string> ScriptedInteraction::askSaveFile(const SaveFileReques
     return result;
 }
 
+int ScriptedInteraction::showMessageBox2(TMessage2InfoRec& rec) {
+    RecordedRequest r;
+    r.type = RecordedRequest::Type::Message2;
+    r.message2 = rec;
+    std::vector<MsgButton> shown = buttonsOf(rec.buttons);
+    if (shown.size() > 3) {
+        shown.resize(3);
+    }
+    const bool agreementShown = rec.agreementMode != 0 && !isBlankText(rec.agreementCaption);
+    // In agreement mode 1 the first button cannot be pressed while the box is unticked.
+    auto pressable = [&](std::size_t index) {
+        return index < shown.size() && !(index == 0 && agreementShown && rec.agreementMode == 1 && !rec.agreementResult);
+    };
+    bool had = false;
+    const std::string answer = nextAnswer(had);
+    int result = kMrCancel;
+    if (had && answer == kCancelAnswer) {
+        r.answer = kCancelAnswer;
+    } else if (had) {
+        bool matched = false;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (answer == buttonName(shown[i]) && pressable(i)) {
+                result = message2ButtonResult(shown[i]);
+                matched = true;
+            }
+        }
+        r.answer = matched ? answer : "<unmatched:" + answer + ">";
+    } else if (rec.defaultButton >= 0 && pressable(static_cast<std::size_t>(rec.defaultButton))) {
+        result = message2ButtonResult(shown[rec.defaultButton]);
+        r.answer = buttonName(shown[rec.defaultButton]);
+    } else {
+        r.answer = kCancelAnswer;
+    }
+    record(std::move(r));
+    return result;
+}
+
 std::string ScriptedInteraction::recordLine(const RecordedRequest& r) {
     std::ostringstream line;
     switch (r.type) {
     case RecordedRequest::Type::Message:
         line << "message\t" << kindName(r.message.kind) << '\t' << buttonSetText(r.message.buttons) << '\t'
-             << escapeLine(r.message.text);
-        break;
+             << escapeLine(r.message.text) << '\t' << escapeLine(r.answer) << '\t' << escapeLine(r.message.caption);
+        return line.str();
+    case RecordedRequest::Type::Message2:
+        line << "message2\t" << kindName(message2Kind(r.message2.kind)) << '\t' << buttonSetText(r.message2.buttons)
+             << '\t' << escapeLine(joinedLines(r.message2)) << '\t' << escapeLine(r.answer) << '\t'
+             << escapeLine(r.message2.title);
+        return line.str();
     case RecordedRequest::Type::Text:
         line << (r.input.kind == InputKind::Password ? "password" : "text") << '\t' << escapeLine(r.input.caption)
              << "\t\t" << escapeLine(r.input.prompt);

@@ -6,7 +6,9 @@
 // one line, see recordLine) and take answers from ZERUBA_INTERACTION_ANSWERS
 // (comma-separated button names, texts for input requests; consumed in order).
 // With no answer left, a message gets its default button, an input request is
-// cancelled.
+// cancelled. A message dialog with details (TMessage2InfoRec) is answered like a
+// message; "<cancel>" closes it with Esc. A required input answered with a blank text
+// records the refusal message and takes the next answer, as the dialog stays open.
 
 #include "platform/Interaction.h"
 
@@ -18,11 +20,12 @@
 namespace zeruba::platform {
 
 struct RecordedRequest {
-    enum class Type { Message, Text, SaveFile } type = Type::Message;
-    MessageRequest message;  // for Message
-    InputRequest input;      // for Text
-    SaveFileRequest saveFile; // for SaveFile
-    std::string answer;      // what was answered (button name, text, or "" when cancelled)
+    enum class Type { Message, Text, SaveFile, Message2 } type = Type::Message;
+    MessageRequest message;    // for Message
+    InputRequest input;        // for Text
+    SaveFileRequest saveFile;  // for SaveFile
+    TMessage2InfoRec message2; // for Message2, as shown (catalogue applied)
+    std::string answer;        // what was answered (button name, text, "" when cancelled, "<cancel>" for Esc)
 };
 
 class ScriptedInteraction : public Interaction {
@@ -46,8 +49,11 @@ public:
     MsgButton showMessage(const MessageRequest& request) override;
     std::optional<std::string> askText(const InputRequest& request) override;
     std::optional<std::string> askSaveFile(const SaveFileRequest& request) override;
+    int showMessageBox2(TMessage2InfoRec& rec) override;
 
-    // One line: "<type>\t<kind>\t<buttons>\t<text with \r as \\r>\t<answer>"
+    // One line: "<type>\t<kind>\t<buttons>\t<text with \r as \\r>\t<answer>"; a message adds
+    // "\t<caption>". A message dialog with details writes "message2", its kind, buttons,
+    // its lines joined with \r up to the last non-empty one, the answer and "\t<title>".
     static std::string recordLine(const RecordedRequest& r);
 
     // Builds one from ZERUBA_INTERACTION_LOG / ZERUBA_INTERACTION_ANSWERS; nullptr when
