@@ -1,0 +1,362 @@
+#include "export/XmlSaveDoc.h"
+
+#include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
+#include "text/Cp932.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace zeruba::exporting {
+
+namespace {
+
+constexpr std::uint32_t kRootId = 1;
+constexpr std::size_t kInitialCapacity = 64 * 1024;
+
+bool isAsciiNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+}
+
+bool isAsciiNameChar(unsigned char c) {
+    return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// An XML name. The names of the intermediate file are ASCII and are checked here
+// directly; anything else is left to libxml2's rules.
+bool isXmlName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return isAsciiNameStart(static_cast<unsigned char>(name.front())) &&
+               std::all_of(name.begin() + 1, name.end(), [](char c) { return isAsciiNameChar(static_cast<unsigned char>(c)); });
+    }
+    const std::string terminated(name);
+    return terminated.find('\0') == std::string::npos &&
+           xmlValidateName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0;
+}
+
+void requireName(std::string_view name, const char* what) {
+    if (!isXmlName(name)) {
+        throw std::invalid_argument(std::string("TXmlSaveDoc: the ") + what + " \"" + std::string(name) +
+                                    "\" is not an XML name");
+    }
+}
+
+// Bytes that go to the file as they are: printable ASCII other than the five markup
+// characters.
+bool isPlainByte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
+bool isVersionText(std::string_view v) {
+    return v.size() > 2 && v.substr(0, 2) == "1." &&
+           std::all_of(v.begin() + 2, v.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
+// A growing byte array. realloc lets the C library move large blocks by remapping
+// their pages instead of copying them, so the buffer of a large document never needs
+// twice its size in memory while it grows.
+class TXmlSaveDoc::Buffer {
+public:
+    Buffer() { grow(kInitialCapacity); }
+    ~Buffer() { std::free(m_data); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    void append(std::string_view bytes) {
+        reserveMore(bytes.size());
+        std::memcpy(m_data + m_size, bytes.data(), bytes.size());
+        m_size += bytes.size();
+    }
+    void append(char c) {
+        reserveMore(1);
+        m_data[m_size++] = c;
+    }
+    // Appends a copy of bytes already in the buffer.
+    void appendOwn(std::size_t offset, std::size_t length) {
+        reserveMore(length);
+        std::memcpy(m_data + m_size, m_data + offset, length);
+        m_size += length;
+    }
+    void truncate(std::size_t size) { m_size = std::min(size, m_size); }
+    std::size_t size() const { return m_size; }
+    std::string_view view() const { return {m_data, m_size}; }
+    std::string_view view(std::size_t offset, std::size_t length) const { return {m_data + offset, length}; }
+
+private:
+    void reserveMore(std::size_t n) {
+        if (m_capacity - m_size < n) {
+            grow(std::max(m_capacity * 2, m_size + n));
+        }
+    }
+    void grow(std::size_t capacity) {
+        void* p = std::realloc(m_data, capacity);
+        if (p == nullptr) {
+            throw std::bad_alloc();
+        }
+        m_data = static_cast<char*>(p);
+        m_capacity = capacity;
+    }
+
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view encoding, std::string_view standalone)
+    : m_buffer(std::make_unique<Buffer>()) {
+    if (!isVersionText(version)) {
+        throw std::invalid_argument("TXmlSaveDoc: unsupported XML version \"" + std::string(version) + "\"");
+    }
+    if (!platform::equalsIgnoringCase(encoding, "Shift_JIS")) {
+        throw std::invalid_argument("TXmlSaveDoc: unsupported encoding \"" + std::string(encoding) +
+                                    "\" (the document is written in Shift_JIS)");
+    }
+    if (!standalone.empty() && standalone != "yes" && standalone != "no") {
+        throw std::invalid_argument("TXmlSaveDoc: standalone must be empty, \"yes\" or \"no\"");
+    }
+    m_buffer->append("<?xml version=\"");
+    m_buffer->append(version);
+    m_buffer->append("\" encoding=\"");
+    m_buffer->append(encoding);
+    m_buffer->append('"');
+    if (!standalone.empty()) {
+        m_buffer->append(" standalone=\"");
+        m_buffer->append(standalone);
+        m_buffer->append('"');
+    }
+    m_buffer->append("?>\r\n");
+}
+
+TXmlSaveDoc::~TXmlSaveDoc() = default;
+
+std::string TXmlSaveDoc::EscapeText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+XmlElement TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view nameSpace) {
+    if (m_hasRoot) {
+        throw std::logic_error("TXmlSaveDoc: the document element exists already");
+    }
+    requireName(name, "element name");
+    appendStartTag(name, {}, {}, nameSpace);
+    m_hasRoot = true;
+    return XmlElement(m_open.back().id);
+}
+
+XmlElement TXmlSaveDoc::AddNode(XmlElement parent, std::string_view name, std::string_view attrName,
+                                std::string_view attrValue) {
+    requireName(name, "element name");
+    if (!attrName.empty()) {
+        requireName(attrName, "attribute name");
+    }
+    closeDownTo(parent.isNull() ? kRootId : parent.m_id);
+    appendStartTag(name, attrName, attrValue, {});
+    return XmlElement(m_open.back().id);
+}
+
+void TXmlSaveDoc::AddTextNode(XmlElement parent, std::string_view name, std::string_view text,
+                              std::string_view attrName, std::string_view attrValue) {
+    requireName(name, "element name");
+    if (!attrName.empty()) {
+        requireName(attrName, "attribute name");
+    }
+    closeDownTo(parent.isNull() ? kRootId : parent.m_id);
+    appendStartTag(name, attrName, attrValue, {});
+    const OpenElement element = m_open.back();
+    m_open.pop_back();
+    appendContent(text, false, name, {});
+    appendEndTag(element);
+}
+
+void TXmlSaveDoc::SaveToFile(const std::string& path) {
+    if (!m_firstFailure.empty()) {
+        throw XmlSaveError(m_firstFailure);
+    }
+    if (!m_hasRoot) {
+        throw XmlSaveError("The document has no document element and cannot be saved.");
+    }
+    // The end tags of the open elements and the final line break go to the end of the
+    // buffer for the write and are taken off again, so the document stays open.
+    const std::size_t mark = m_buffer->size();
+    try {
+        for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
+            appendEndTag(*it);
+        }
+        m_buffer->append("\r\n");
+        platform::writeFileAtomically(path, m_buffer->view());
+    } catch (...) {
+        m_buffer->truncate(mark);
+        throw;
+    }
+    m_buffer->truncate(mark);
+}
+
+std::size_t TXmlSaveDoc::byteSize() const {
+    return m_buffer->size();
+}
+
+void TXmlSaveDoc::appendName(std::string_view name, const char* what) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        m_buffer->append(name);
+        return;
+    }
+    try {
+        m_buffer->append(text::toCp932(name));
+    } catch (const text::EncodingError& e) {
+        noteFailure(name, {}, std::string("the ") + what + " cannot be written: " + e.what());
+    }
+}
+
+// Appends a text as it reaches the file: escaped as EscapeText does and once more by
+// the writer, converted to code page 932.
+void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::string_view elementName,
+                                std::string_view attrName) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && isPlainByte(static_cast<unsigned char>(text[j]))) {
+            ++j;
+        }
+        m_buffer->append(text.substr(i, j - i));
+        if (j == n) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[j]);
+        if (c >= 0x80) {
+            // A run of non-ASCII bytes: whole UTF-8 sequences, since ASCII bytes never
+            // occur inside one.
+            std::size_t k = j;
+            while (k < n && static_cast<unsigned char>(text[k]) >= 0x80) {
+                ++k;
+            }
+            try {
+                m_buffer->append(text::toCp932(text.substr(j, k - j)));
+            } catch (const text::EncodingError& e) {
+                noteFailure(elementName, attrName, e.what());
+            }
+            i = k;
+            continue;
+        }
+        // EscapeText's entity, escaped once more by the writer.
+        switch (c) {
+        case '&': m_buffer->append("&amp;amp;"); break;
+        case '<': m_buffer->append("&amp;lt;"); break;
+        case '>': m_buffer->append("&amp;gt;"); break;
+        case '"': m_buffer->append("&amp;quot;"); break;
+        case '\'': m_buffer->append("&amp;apos;"); break;
+        case '\t': m_buffer->append(attribute ? "&#9;" : "\t"); break;
+        case '\n': m_buffer->append(attribute ? "&#10;" : "\n"); break;
+        case '\r': m_buffer->append("&#13;"); break;
+        default: {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            noteFailure(elementName, attrName,
+                        std::string("the control character ") + code + " cannot be written in XML");
+            break;
+        }
+        }
+        i = j + 1;
+    }
+}
+
+void TXmlSaveDoc::appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
+                                 std::string_view nameSpace) {
+    const std::size_t begin = m_buffer->size();
+    m_buffer->append('<');
+    appendName(name, "element name");
+    const std::size_t nameLength = m_buffer->size() - begin - 1;
+    if (!nameSpace.empty()) {
+        m_buffer->append(" xmlns=\"");
+        appendContent(nameSpace, true, name, "xmlns");
+        m_buffer->append('"');
+    }
+    if (!attrName.empty()) {
+        m_buffer->append(' ');
+        appendName(attrName, "attribute name");
+        m_buffer->append("=\"");
+        appendContent(attrValue, true, name, attrName);
+        m_buffer->append('"');
+    }
+    m_buffer->append('>');
+    m_open.push_back(OpenElement{++m_lastId, begin, nameLength, m_buffer->size()});
+}
+
+void TXmlSaveDoc::appendEndTag(const OpenElement& e) {
+    m_buffer->append("</");
+    m_buffer->appendOwn(e.tagBegin + 1, e.nameLength);
+    m_buffer->append('>');
+}
+
+void TXmlSaveDoc::closeDownTo(std::uint32_t parentId) {
+    if (!m_hasRoot) {
+        throw std::logic_error("TXmlSaveDoc: elements are added after the document element");
+    }
+    const auto it = std::find_if(m_open.rbegin(), m_open.rend(), [&](const OpenElement& e) { return e.id == parentId; });
+    if (it == m_open.rend()) {
+        throw std::logic_error("TXmlSaveDoc: the parent element is complete already (a later sibling of it or of "
+                               "one of its ancestors has been added); children must be added in document order");
+    }
+    const auto keep = static_cast<std::size_t>(m_open.rend() - it);
+    while (m_open.size() > keep) {
+        appendEndTag(m_open.back());
+        m_open.pop_back();
+    }
+}
+
+void TXmlSaveDoc::noteFailure(std::string_view elementName, std::string_view attrName, const std::string& reason) {
+    if (!m_firstFailure.empty()) {
+        return;
+    }
+    std::string path = openPath();
+    if (!path.empty()) {
+        path += '/';
+    }
+    path += elementName;
+    m_firstFailure = (attrName.empty() ? "The text of the element " : "The attribute " + std::string(attrName) +
+                                                                          " of the element ") +
+                     path + " cannot be saved in Shift_JIS: " + reason + ".";
+}
+
+// The open elements from the document element down, each with its attributes, for
+// messages ("REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19[line="3"]").
+std::string TXmlSaveDoc::openPath() const {
+    std::string path;
+    for (const OpenElement& e : m_open) {
+        if (!path.empty()) {
+            path += '/';
+        }
+        path += text::fromCp932(m_buffer->view(e.tagBegin + 1, e.nameLength));
+        const std::size_t attrBegin = e.tagBegin + 1 + e.nameLength;
+        const std::size_t attrEnd = e.tagEnd - 1;
+        if (attrEnd > attrBegin + 1) {
+            path += '[' + text::fromCp932(m_buffer->view(attrBegin + 1, attrEnd - attrBegin - 1)) + ']';
+        }
+    }
+    return path;
+}
+
+} // namespace zeruba::exporting

@@ -1,0 +1,125 @@
+#pragma once
+
+// The document builder of the intermediate file. Callers build the element tree with
+// four operations and save it once; every element name comes from the callers.
+//
+// The document is written straight into one byte buffer in Shift_JIS (code page 932)
+// as the elements arrive, so a register of a hundred thousand assets costs little more
+// memory than the file itself. Consequences for callers:
+// - Children are appended to an element while it is still open. An element is complete
+//   as soon as something is appended to an element that is not inside it (a later
+//   sibling, or an ancestor's later child); appending to a complete element is a
+//   programming error (std::logic_error), checked before anything is written.
+// - Texts arrive as UTF-8 and are converted to code page 932 as they are appended. A
+//   character that code page 932 cannot hold, or that XML 1.0 cannot carry (control
+//   characters other than tab, line feed and carriage return), does not stop the
+//   building; the first one is remembered and SaveToFile refuses to write the file,
+//   naming the element and the character (XmlSaveError). Nothing is ever replaced by '?'.
+//
+// Escaping: every name, text and attribute value passes through EscapeText before it
+// enters the document, and the writer escapes markup once more when it writes, as any
+// XML writer does. Each of & < > " ' therefore reaches the file escaped twice ("A&B" is
+// written "A&amp;amp;B") and a reader of the file obtains the once-escaped text
+// ("A&amp;B"). A carriage return in a text, and a tab, line feed or carriage return in an
+// attribute value, is written as a character reference so that a reader obtains it as it
+// was (XML readers would otherwise normalise it).
+//
+// Layout: the declaration, a CR LF, the elements without any whitespace between them,
+// and a CR LF after the document element. An element without content is written as a
+// start and end tag pair.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeruba::exporting {
+
+// An element handed out by TXmlSaveDoc. The null handle ("no parent") stands for the
+// document element where an operation allows it.
+class XmlElement {
+public:
+    constexpr XmlElement() = default;
+    constexpr bool isNull() const { return m_id == 0; }
+    constexpr bool operator==(const XmlElement&) const = default;
+
+private:
+    friend class TXmlSaveDoc;
+    constexpr explicit XmlElement(std::uint32_t id) : m_id(id) {}
+    std::uint32_t m_id = 0;
+};
+
+// The document cannot be saved: a text it cannot hold, or no document element.
+// Failures of the file itself are platform::FileWriteError.
+class XmlSaveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TXmlSaveDoc {
+public:
+    // version: "1.0" (or another "1.x"); encoding: "Shift_JIS" (the only encoding this
+    // writer produces; compared without case); standalone: empty for none, else "yes" or
+    // "no". Anything else throws std::invalid_argument.
+    TXmlSaveDoc(std::string_view version, std::string_view encoding, std::string_view standalone);
+    ~TXmlSaveDoc();
+    TXmlSaveDoc(const TXmlSaveDoc&) = delete;
+    TXmlSaveDoc& operator=(const TXmlSaveDoc&) = delete;
+
+    // Replaces, in this order, & by &amp;, < by &lt;, > by &gt;, " by &quot; and ' by
+    // &apos;. The ampersand goes first, so the entities made later are not touched again.
+    static std::string EscapeText(std::string_view text);
+
+    // Creates the document element (once per document). A non-empty namespace is written
+    // as its default namespace declaration. Names must be XML names
+    // (std::invalid_argument otherwise).
+    XmlElement CreateRootNode(std::string_view name, std::string_view nameSpace);
+    // Appends an element to parent (the document element when parent is null); when
+    // attrName is not empty, the element gets that attribute with attrValue.
+    XmlElement AddNode(XmlElement parent, std::string_view name, std::string_view attrName = {},
+                       std::string_view attrValue = {});
+    // Appends an element with the text as its content (an empty text gives an element
+    // without content) and the attribute as AddNode does. Text elements get no children.
+    void AddTextNode(XmlElement parent, std::string_view name, std::string_view text,
+                     std::string_view attrName = {}, std::string_view attrValue = {});
+
+    // Writes the document to path, replacing an existing file atomically (temporary file
+    // in the same folder, flushed, renamed): on any failure the old file stays as it was
+    // and no partial file is left. Throws XmlSaveError (see above) before touching the
+    // disk, platform::FileWriteError when the file cannot be written. The document stays
+    // open; it may be extended and saved again.
+    void SaveToFile(const std::string& path);
+
+    // Bytes of the document written so far (without the end tags of open elements).
+    std::size_t byteSize() const;
+
+private:
+    struct OpenElement {
+        std::uint32_t id;
+        std::size_t tagBegin; // offset of the '<' of the start tag in the buffer
+        std::size_t nameLength;
+        std::size_t tagEnd; // offset just past the '>' of the start tag
+    };
+    class Buffer;
+
+    void appendName(std::string_view name, const char* what);
+    void appendContent(std::string_view text, bool attribute, std::string_view elementName,
+                       std::string_view attrName);
+    void appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
+                        std::string_view nameSpace);
+    void appendEndTag(const OpenElement& e);
+    void closeDownTo(std::uint32_t parentId);
+    void noteFailure(std::string_view elementName, std::string_view attrName, const std::string& reason);
+    std::string openPath() const;
+
+    std::unique_ptr<Buffer> m_buffer;
+    std::vector<OpenElement> m_open;
+    std::uint32_t m_lastId = 0;
+    bool m_hasRoot = false;
+    std::string m_firstFailure;
+};
+
+} // namespace zeruba::exporting
