@@ -15,13 +15,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-namespace zeruba::fb {
-class Query;
-class Transaction;
-} // namespace zeruba::fb
+#include <vector>
 
 namespace zeruba::db {
+
+class TDM;
 
 // Data types (DATATYPE).
 inline constexpr int kDataTypeCorporation = 1; // 法人
@@ -145,7 +143,8 @@ struct TACCINF {
     TSystemAccount shouyo;               // 賞与
     TSystemAccount shouyoHikiateKuriire; // 賞与引当金繰入額
     TSystemAccount taishokuKyuufuHiyou;  // 退職給付費用
-    // Account for unidentified entries and its user code.
+    // Account for unidentified entries (ACCDEF1 column FUMEI_KCODE; empty when the data
+    // has no such column) and its user code.
     std::string FUMEI_KCODE;
     std::string fumeiUserCode;
 
@@ -208,7 +207,8 @@ struct TACCINF {
     std::int32_t KURIKOSI2 = 0;
 
     // Communication settings derived for the relay exchange: the operator's cloud use
-    // setting, forced to 1 when the data uses no branches.
+    // setting (KyoyuDataAuto, bit 1 of Reserve4), forced to 1 when the data uses no
+    // branches.
     std::int32_t cloudUse = 0;
 };
 
@@ -231,26 +231,45 @@ std::string DataTypeName(int dataType);
 // for the others). With combined true: the data type name, then "／" and the code type
 // name when that is not empty. AccInfoError for a combination the program cannot process.
 std::string CodeTypeName(int dataType, int codeType, bool combined = false);
-// Medical-facility data: DATATYPE 3 with CODETYPE 1.
-bool IsMedicalFacilityData(const TACCINF& info);
+// Medical-facility data: DATATYPE 3 with CODETYPE 1 (of the opened data by default).
+bool IsMedicalFacilityData(const TACCINF& info = AccInf);
 
-// What fnGetAccInfo works with: the data database's transaction (IBTransactionDAT) and
-// shared query (IBQACC1) of the database module, and the operator's cloud use setting.
-struct AccInfoAccess {
-    fb::Transaction& transaction;
-    fb::Query& query;
-    std::int32_t operatorCloudUse = 0;
+// Relay communication holder and password of the data (table TUSIN_ID).
+struct TTusinId {
+    std::string HOLDER;
+    std::string PASWORD;
 };
+// The row `rec` of TUSIN_ID (the last row wins), read on the module's IBQACC1 in the
+// current IBTransactionDAT; both empty when the data has no such table or row. Throws
+// fb::DbError.
+TTusinId GetTusinId(TDM& dm, int rec);
 
-// Reads the opened data's basic information into `info`. Throws fb::DbError for a
-// database failure and AccInfoError for data the program cannot process; fields read
-// before a failure keep their new values. Starts the transaction when it is not active
-// and commits it at the end, so it is not active afterwards.
-void loadAccInfo(AccInfoAccess& access, TACCINF& info);
+// Reads the opened data's basic information into `info` on the module's IBQACC1.
+// Throws fb::DbError for a database failure and AccInfoError for data the program
+// cannot process; fields read before a failure keep their new values. Starts
+// IBTransactionDAT when it is not active and commits it at the end, so it is not active
+// afterwards.
+void loadAccInfo(TDM& dm, TACCINF& info);
 
-// loadAccInfo with the failure handling of the database module: a failure is reported
-// under "TDM.fnGetAccInfo" with "基本情報の取得に失敗しました。\r", the transaction is
-// committed, and the result is false. On true the transaction is not active.
-bool fnGetAccInfo(AccInfoAccess& access, TACCINF& info = AccInf);
+// The module operation: loadAccInfo with its failure handling. A failure is reported
+// under "TDM.fnGetAccInfo" with "基本情報の取得に失敗しました。\r" (database errors through
+// ReportDbError, others through ShowErrorDetail with the error's text), IBTransactionDAT
+// is committed, and the result is false. On true IBTransactionDAT is not active.
+bool fnGetAccInfo(TDM& dm, TACCINF& info = AccInf);
+
+// Installation settings the opened data's information needs, read from the
+// application profile `appInfoFile` (AppInfo.ini):
+//   [DataPassword] V2Key, V2Alphabet  the data password text code (DataPasswordV2.h);
+//   [Cipher] KeyFile                   the cipher key file (platform/Cipher.h); a relative
+//                                      path is taken from the profile's folder; default
+//                                      "cipher.key" there.
+// Returns one message per setting that cannot be used (that setting keeps its default,
+// or no cipher key is loaded), also when the profile itself cannot be read. A default
+// key file that does not exist is no error: the communication key and value then read
+// as empty.
+inline constexpr std::string_view kCipherSection = "Cipher";
+inline constexpr std::string_view kCipherKeyFileEntry = "KeyFile";
+inline constexpr std::string_view kDefaultCipherKeyFile = "cipher.key";
+std::vector<std::string> loadAccInfoSettings(const std::string& appInfoFile);
 
 } // namespace zeruba::db
