@@ -1,0 +1,23 @@
+#pragma once
+
+// Small helpers shared by the database module's sources (not used outside db/).
+
+#include <string>
+
+namespace zeruba::fb {
+class TransactionScope;
+}
+
+namespace zeruba::db::util {
+
+std::string upperAscii(std::string s);
+std::string lowerAscii(std::string s);
+// Empty or only blanks, tabs and line breaks.
+bool isBlank(const std::string& s);
+// The current local time in a strftime format.
+std::string localTime(const char* format);
+// For operations that end in a commit after a failure: commits what the scope started;
+// when even the commit fails, the scope rolls back.
+void commitAfterFailure(fb::TransactionScope& scope);
+
+} // namespace zeruba::db::util
