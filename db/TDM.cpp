@@ -1,0 +1,259 @@
+#include "db/TDM.h"
+
+#include "config/SystemDef.h"
+#include "db/AccInfo.h"
+#include "db/DataCheckHook.h"
+#include "db/DbUtil.h"
+#include "db/ErrorReport.h"
+#include "db/FormCloseTimer.h"
+#include "fb/DbError.h"
+#include "platform/Folders.h"
+
+
+namespace zeruba::db {
+
+namespace {
+
+constexpr const char* kDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
+constexpr const char* kDatConnectFailed = "ユーザーデータベースの接続処理に失敗しました。\r"
+                                          "DBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
+constexpr const char* kXstrColor = "COLOR";
+constexpr int kDefaultBranchColor = 16756608;
+
+std::string hostOrDefault(const std::string& host) {
+    return host.empty() ? config::SystemDef.HostName : host;
+}
+
+} // namespace
+
+std::string SystemDbFileName() {
+    const std::string& name = config::AppInfo.ZaimuDataDefFile;
+    return name.empty() ? kSystemDbFileName : name;
+}
+
+std::string DataDbFileName() {
+    const std::string& name = config::AppInfo.ZaimuDataFile;
+    return name.empty() ? kDataDbFileName : name;
+}
+
+std::string JoinDbPath(const std::string& folder, const std::string& file) {
+    if (folder.empty()) {
+        return file;
+    }
+    const bool backslash = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+    const char separator = backslash ? '\\' : '/';
+    if (folder.back() == '\\' || folder.back() == '/') {
+        return folder + file;
+    }
+    return folder + separator + file;
+}
+
+std::string DbPathFolder(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) {
+        return {};
+    }
+    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}
+
+std::string AttachmentName(const std::string& host, const std::string& folder, const std::string& file,
+                           bool alwaysNetwork) {
+    const std::string h = hostOrDefault(host);
+    // Without a host name there is no server to reach: the file is opened locally.
+    if (config::SystemMode != 0 && !h.empty() && (alwaysNetwork || h != kLocalHost)) {
+        return h + ":" + JoinDbPath(folder, file);
+    }
+    return JoinDbPath(platform::toLocalPath(folder), file);
+}
+
+TDM::TDM() {
+    DM = this;
+}
+
+TDM::~TDM() {
+    if (DM == this) {
+        DM = nullptr;
+    }
+}
+
+FormCloseTimer& TDM::TimerFormClose() {
+    if (!m_timerFormClose) {
+        m_timerFormClose = std::make_unique<FormCloseTimer>();
+    }
+    return *m_timerFormClose;
+}
+
+bool TDM::fnAccDefConnected(const std::string& host, bool report) {
+    const std::string h = hostOrDefault(host);
+    if (IBDatabaseDEF.isAttached()) {
+        return true;
+    }
+    try {
+        IBDatabaseDEF.clearParams();
+        IBDatabaseDEF.setName(AttachmentName(h, config::SystemDef.DataDir, SystemDbFileName()));
+        IBDatabaseDEF.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        IBDatabaseDEF.attach();
+        return IBDatabaseDEF.isAttached();
+    } catch (const std::exception&) {
+        if (!report) {
+            throw;
+        }
+        reportCurrentException("TDM.fnAccDefConnected", kDefConnectFailed);
+        return false;
+    }
+}
+
+void TDM::attachData(const std::string& host, const std::string& folder) {
+    IBDatabaseDAT.detach();
+    IBDatabaseDAT.clearParams();
+    IBDatabaseDAT.setName(AttachmentName(host, folder, DataDbFileName()));
+    IBDatabaseDAT.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+    IBDatabaseDAT.attach();
+}
+
+bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) {
+    const std::string h = hostOrDefault(host);
+    const std::string f = folder.empty() ? config::SystemDef.DataPath : folder;
+    try {
+        attachData(h, f);
+        if (markInUse && !UpdateDataInfoMark(f, 2, config::SystemMode == 0, false)) {
+            return false;
+        }
+        return IBDatabaseDAT.isAttached();
+    } catch (const fb::DbError& e) {
+        ReportDbError(e, "TDM.fnAccDatConnected", kDatConnectFailed);
+        // A missing file is not damage; anything else may be, and the data check marks
+        // a damaged data set in the data list.
+        if (e.statusCode() != fb::status::kIoError) {
+            RunDataCheck(h, f, false, true);
+        }
+        return false;
+    } catch (const std::exception& e) {
+        ShowErrorDetail(kDatConnectFailed, e.what());
+        return false;
+    }
+}
+
+bool TDM::AccDatDisconnect(const std::string& folder, bool markFree, bool refreshList) {
+    const std::string f = folder.empty() ? config::SystemDef.DataPath : folder;
+    if (markFree || refreshList) {
+        try {
+            UpdateDataInfoMark(f, 1, markFree && config::SystemMode == 0, refreshList);
+        } catch (const std::exception&) {
+            reportCurrentException("TDM.AccDatDisconnect", "");
+        }
+    }
+    try {
+        IBDatabaseDAT.detach();
+    } catch (const fb::DbError& e) {
+        // The attachment is released either way; the failure is logged only.
+        ReportDbError(e, "TDM.AccDatDisconnect", "");
+    }
+    // An empty parameter list tells that no data is open.
+    IBDatabaseDAT.clearParams();
+    return true;
+}
+
+bool TDM::UpdateDataInfoMark(const std::string& folder, int status, bool writeInfoFile, bool refreshList) {
+    // The data information record and the data list row are not kept by this module
+    // yet; their owner takes over here. Nothing to mark until then.
+    (void)folder;
+    (void)status;
+    (void)writeInfoFile;
+    (void)refreshList;
+    return true;
+}
+
+bool TDM::FileManConnect(const std::string& host) {
+    const std::string file = JoinDbPath(config::SystemDef.DataDir, kFileManDbFileName);
+    if (!FileExistsAt(file, config::SystemMode)) {
+        return false;
+    }
+    if (IBFileMan.isAttached()) {
+        return true;
+    }
+    try {
+        IBFileMan.clearParams();
+        IBFileMan.setName(AttachmentName(hostOrDefault(host), config::SystemDef.DataDir, kFileManDbFileName));
+        IBFileMan.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        IBFileMan.attach();
+        return IBFileMan.isAttached();
+    } catch (const fb::DbError&) {
+        // The file store is optional: its users test the result and say nothing.
+        return false;
+    }
+}
+
+int TDM::RunDataCheck(const std::string& host, const std::string& folder, bool forced, bool quiet) {
+    if (!forced && !config::SystemDef.DataCheckEnabled) {
+        return 1;
+    }
+    if (!DataCheckHook) {
+        return 1;
+    }
+    int result = 1;
+    DataCheckHook(host, folder, quiet, result);
+    return result;
+}
+
+bool TDM::CloudShareEnabled(bool strict) const {
+    // The strict form asks the same in this program.
+    (void)strict;
+    return config::EditionKind == 0 && config::SystemMode != 2;
+}
+
+bool TDM::IsReadOnlyData() const {
+    return AccInf.READ_ONLY == 1;
+}
+
+bool TDM::IsUnrestrictedOperator() const {
+    const config::TSystemDef& sys = config::SystemDef;
+    return sys.UnrestrictedRights || sys.OfficeStaff || sys.JobLevel == 9;
+}
+
+std::unique_ptr<fb::Query> CreateQueryFor(const std::string& databaseName, bool snapshot) {
+    if (DM == nullptr) {
+        return nullptr;
+    }
+    if (databaseName == "ACCDEF") {
+        return std::make_unique<fb::Query>(DM->IBDatabaseDEF, DM->IBTransactionDEF);
+    }
+    return std::make_unique<fb::Query>(DM->IBDatabaseDAT, snapshot ? DM->IBTransactionDATSS : DM->IBTransactionDAT);
+}
+
+std::unique_ptr<fb::Statement> CreateSqlFor(const std::string& databaseName, bool snapshot) {
+    if (DM == nullptr) {
+        return nullptr;
+    }
+    if (databaseName == "ACCDEF") {
+        return std::make_unique<fb::Statement>(DM->IBDatabaseDEF, DM->IBTransactionDEF);
+    }
+    return std::make_unique<fb::Statement>(DM->IBDatabaseDAT,
+                                           snapshot ? DM->IBTransactionDATSS : DM->IBTransactionDAT);
+}
+
+TRegValue GetXstrValue(const std::string& text, const std::string& key) {
+    const std::string wanted = util::upperAscii(key);
+    std::string value;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(pos, end - pos);
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos && util::upperAscii(line.substr(0, equals)) == wanted) {
+            value = line.substr(equals + 1);
+            break;
+        }
+        pos = end + 1;
+    }
+    if (wanted != kXstrColor) {
+        return value;
+    }
+    const std::int32_t color = parseRegInteger(value).value_or(0);
+    return color == 0 ? kDefaultBranchColor : color;
+}
+
+} // namespace zeruba::db

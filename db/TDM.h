@@ -1,0 +1,253 @@
+#pragma once
+
+// The database module: the one place through which the program talks to the accounting
+// product's Firebird databases. One instance lives for the whole run (created by the
+// main window's start-up, reached through DM); it owns the attachments to the system
+// database, the selected data database and the file store database, their
+// transactions and the shared statement objects, and offers the operations several
+// screens need: attaching and releasing data, the operator's settings, versions,
+// existence checks, counts, server file operations, backup and restore.
+//
+// Transactions never start or commit by themselves. Every operation follows one rule
+// (fb::TransactionScope): it starts the transaction only when none is active and then
+// ends it itself; inside a caller's transaction it leaves that transaction active.
+//
+// Failures are reported through ReportDbError (database errors) or ShowErrorDetail
+// (others) with the operation's log name and message, then the operation returns its
+// failure value, unless its comment says that it raises.
+//
+// Paths: local folders use "/"; folders that belong to a database server are joined to
+// file names with the separator they already use.
+
+#include "db/RegValue.h"
+#include "fb/Database.h"
+#include "fb/Query.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zeruba::db {
+
+// A row of SYSTEMINI.
+struct TSysIniRec {
+    int REC = 0;
+    int RESERVE1 = 0, RESERVE2 = 0, RESERVE3 = 0, RESERVE4 = 0, RESERVE5 = 0;
+    std::string SSTR;
+};
+
+// Version of the system database (VERSION table).
+struct TSystemDbVersion {
+    int Major = 0;
+    int Minor = 0;
+    int Revision = 0;
+};
+inline TSystemDbVersion SystemDbVersion;
+
+// How a service reaches its server: the embedded engine of this process, or a server.
+enum class TProtocol { Local, Tcp };
+
+// Which database AccDatInConnection asks about.
+enum class TDatabaseWhich { System = 0, Data = 1 };
+
+// Default file names of the databases (the profile's DataDefFile and DataFile win).
+constexpr const char* kSystemDbFileName = "vnaccdef.fdb";
+constexpr const char* kDataDbFileName = "vnacc.fdb";
+constexpr const char* kFileManDbFileName = "vnfileman.fdb";
+constexpr const char* kBackupFileName = "vnacc.fbk";
+constexpr const char* kLocalHost = "127.0.0.1";
+
+// The file names in use: the profile's values, else the defaults.
+std::string SystemDbFileName();
+std::string DataDbFileName();
+
+// Joins a folder and a file name: a server folder with the separator it already uses
+// ("\" when it holds a "\" and no "/"), a local folder with "/". A separator at the
+// end of the folder is not doubled.
+std::string JoinDbPath(const std::string& folder, const std::string& file);
+// The folder part of a database path written with either separator ("" for a bare name).
+std::string DbPathFolder(const std::string& path);
+
+// The attachment string for host, folder and file name under the current SystemMode:
+// in client/server mode (SystemMode not 0) with a host other than "127.0.0.1",
+// "host:folder/file"; otherwise the local "folder/file". An empty host means HostName,
+// an empty folder must be resolved by the caller. `alwaysNetwork` (dropping a
+// database) keeps the network form for "127.0.0.1" too.
+std::string AttachmentName(const std::string& host, const std::string& folder, const std::string& file,
+                           bool alwaysNetwork = false);
+
+class FormCloseTimer;
+
+class TDM {
+public:
+    // Attaches nothing. Registers itself as DM.
+    TDM();
+    ~TDM();
+    TDM(const TDM&) = delete;
+    TDM& operator=(const TDM&) = delete;
+
+    // Attachments (declared first: they outlive their transactions and statements).
+    fb::Database IBDatabaseDEF; // system database
+    fb::Database IBDatabaseDAT; // the selected data database
+    fb::Database IBFileMan;     // file store database
+    fb::Transaction IBTransactionDEF{IBDatabaseDEF};
+    fb::Transaction IBTransactionDAT{IBDatabaseDAT};
+    fb::Transaction IBTransactionDATSS{IBDatabaseDAT, fb::TransactionKind::Concurrency};
+    fb::Transaction IBTransFileMan{IBFileMan};
+    // Shared statements: one user at a time, the SQL text replaced for each use.
+    fb::Query IBQACC1{IBDatabaseDAT, IBTransactionDAT};
+    fb::Query IBQACC2{IBDatabaseDAT, IBTransactionDAT};
+    fb::Query QueryDef{IBDatabaseDEF, IBTransactionDEF};
+    fb::Query IBQSysDefGet{IBDatabaseDEF, IBTransactionDEF};
+    fb::Query IBQSysDefPut{IBDatabaseDEF, IBTransactionDEF};
+    fb::Statement IBSQLDEF{IBDatabaseDEF, IBTransactionDEF};
+    fb::Query IBQueryFileMan{IBFileMan, IBTransFileMan};
+    fb::Statement IBSQLFileMan{IBFileMan, IBTransFileMan};
+
+    // Closes a window shortly after the current event (see FormCloseTimer).
+    FormCloseTimer& TimerFormClose();
+
+    // Called between output lines of services and while waiting for the backup tool,
+    // so that the screen stays responsive (the program installs its event processing).
+    std::function<void()> ProcessMessages;
+
+    // --- Attachments ---
+    // Attaches the system database unless attached. Report false: errors propagate.
+    bool fnAccDefConnected(const std::string& host, bool report);
+    // Detaches the data database and attaches it to folder (empty: DataPath); with
+    // markInUse the data is marked as in use (UpdateDataInfoMark). A failed attachment
+    // other than a missing file starts the data check (RunDataCheck, quiet).
+    bool fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse);
+    // Optionally marks the data free and refreshes its data list row, then detaches the
+    // data database and clears its parameter lines. Always true.
+    bool AccDatDisconnect(const std::string& folder, bool markFree, bool refreshList);
+    // Attaches the file store database when its file exists. No message on failure.
+    bool FileManConnect(const std::string& host);
+
+    // The seam for the in-use and free marks of the data information record: today it
+    // marks nothing and returns true. The data information object will mark the data's
+    // information file (stand-alone) and, with refreshList, update its data list row.
+    // status: 2 in use (fnAccDatConnected), 1 free (AccDatDisconnect).
+    bool UpdateDataInfoMark(const std::string& folder, int status, bool writeInfoFile, bool refreshList);
+
+    // --- Operator, settings and system database ---
+    // Loads the logged-in operator's settings (SysDefRec, DataPath, option bits,
+    // UnrestrictedRights, DataCheckEnabled, keys, system version). False after a report.
+    bool fnGetSysDef();
+    // Writes the preferences back (DataDir from DataPath), then the operator's keys.
+    bool fnPutSysDef();
+    void DeleteLogonInfo();
+    // Fills GengoArray; the built-in table when the database gives none.
+    void LoadEraTable();
+    // Fills SystemDbVersion (0.0.0 on any failure).
+    void GetSystemDbVersion();
+    // The SYSTEMINI row rec.REC; outputs zero/empty unless exactly one row exists.
+    // Inside a caller's transaction a failure is raised instead of reported.
+    bool GetSysIni(TSysIniRec& rec);
+    bool SetSysIni(const TSysIniRec& rec);
+    // Operator settings keys (SYSREG); a missing key is created with the default.
+    // Failures are reported; a failed read returns no value.
+    TRegValue funcGetSysReg(const std::string& key, const std::string& typeName, const std::string& def,
+                            std::int32_t opCode);
+    TRegValue funcGetSysReg(const std::string& key, const std::string& typeName, const std::string& def);
+    void funcPutSysReg(const std::string& key, const std::string& typeName, const TRegValue& value,
+                       std::int32_t opCode);
+    void funcPutSysReg(const std::string& key, const std::string& typeName, const TRegValue& value);
+
+    // --- The opened data ---
+    // "major.minor.revision" of ACCVERSION row 1; "0.0.0" when none or on failure.
+    void fnGetDataBaseVer(std::string& text);
+    bool fnExistence_Table(const std::string& table);
+    bool fnExistence_Field(const std::string& table, const std::string& field);
+    // The column (an SQL identifier: letters, digits, "_", "$", beginning with a
+    // letter, at most 31 characters; anything else is refused with the failure
+    // message) of the last ACCTOTALNAME row of the group.
+    std::string fnGetAccTotalName(const std::string& group, const std::string& column);
+    // Account code and user code of a system account name. Raises after reporting.
+    void SetSystemCode(const std::string& accountName, std::string& accountCode, std::string& userCode);
+    std::string GetUserCode(const std::string& accountCode);
+    // The operator's usual branch of the opened data (CurrentBranch*).
+    void GetOpeDefSisetu(std::string& branchName);
+    // Journal counts for a branch (blank: all). Raise after reporting.
+    int GetYukouSiwakeCount(const std::string& branch);
+    int GetUpDelSiwakeCount(const std::string& branch);
+    int GetSiwakeCount(const std::string& branch, int* valid = nullptr, int* updatedOrDeleted = nullptr);
+    // Menu control of the operator's job level (JOBCONTROL2).
+    bool SetJobControl(const std::string& procId, const std::string& option);
+    // Empties OPINF. Raises.
+    void ClearOpInf();
+    bool CloudShareEnabled(bool strict = false) const;
+    bool IsReadOnlyData() const;
+    bool IsUnrestrictedOperator() const;
+    // The data check through DataCheckHook: 1 passed (or not checked), 0 damaged.
+    int RunDataCheck(const std::string& host, const std::string& folder, bool forced, bool quiet);
+
+    // The operator's usual branch, set by GetOpeDefSisetu.
+    std::string CurrentBranchCode;
+    int CurrentBranchKind = 0;
+    int CurrentBranchColor = 0;
+
+    // --- Server file operations, backup and restore ---
+    // Whether the server lists the database file of folder among its attachments
+    // (this program's own attachment is detached for the question unless keepOwn).
+    bool AccDatInConnection(TDatabaseWhich which, const std::string& host, bool keepOwn, const std::string& folder);
+    // Attaches the data database of folder privately and drops it (the file is deleted).
+    bool AccDatDropDatabase(const std::string& host, const std::string& folder);
+    // FEXIST, FCOPY, FDEL (FILEOPERATION) and DEXIST, MKDIR, RMDIR (DIRECTORYTEST) run by
+    // procedures of the system database on the server's machine.
+    bool ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2);
+    std::string ServerLongToShortFileName(const std::string& path);
+    // where: the SystemMode value; 0 the local file system, 1 or 2 the database server.
+    bool DirExistsAt(const std::string& path, int where);
+    bool MakeDirAt(const std::string& path, int where);
+    bool RemoveDirAt(const std::string& path, bool undo, int where);
+    bool FileExistsAt(const std::string& path, int where);
+    bool DeleteFileAt(const std::string& path, bool undo, int where);
+    bool MoveFileAt(const std::string& from, const std::string& to, int where);
+    bool CopyFileAt(const std::string& from, const std::string& to, int where);
+    // The comparable form of a database path (local: the canonical path).
+    std::string NormalizeDbPath(const std::string& path, int where);
+    bool BackupFDB(TProtocol protocol, const std::string& host, bool direct, const std::string& target,
+                   const std::string& databaseFile);
+    bool RestoreFDB(TProtocol protocol, const std::string& host, bool keepIndexes, const std::string& backupFile,
+                    const std::string& databaseFile);
+    // With the backup tool (gbak beside the program, else on PATH), or the services for
+    // host "127.0.0.1". The backup raises its errors; the restore reports them.
+    bool BackupFDBByTool(const std::string& host, bool direct, const std::string& target,
+                         const std::string& databaseFile);
+    bool RestoreFDBByTool(const std::string& host, bool keepIndexes, const std::string& backupFile,
+                          const std::string& databaseFile);
+
+private:
+    void attachData(const std::string& host, const std::string& folder);
+    void runBackupService(TProtocol protocol, const std::string& host, const std::string& database,
+                          const std::string& backupFile);
+    std::string backupTarget(bool direct, const std::string& target, const std::string& databaseFile) const;
+    void moveBackupIntoPlace(const std::string& written, const std::string& target);
+    void attachRestoredData(TProtocol protocol, const std::string& host, const std::string& databaseFile,
+                            bool& result);
+    void loadSysDefRow(fb::Query& query);
+    void loadOperatorKeys();
+
+    std::unique_ptr<FormCloseTimer> m_timerFormClose;
+    // The data version statement, prepared on first use and kept.
+    std::unique_ptr<fb::Query> m_dataVersionQuery;
+};
+
+// The one database module of the process (null before it is created and after).
+inline TDM* DM = nullptr;
+
+// A new query or statement on the system database ("ACCDEF") or the data database (any
+// other name, "ACCDAT" by convention), in the database's own transaction, or with
+// snapshot and the data database in IBTransactionDATSS. Null when it cannot be made.
+std::unique_ptr<fb::Query> CreateQueryFor(const std::string& databaseName, bool snapshot);
+std::unique_ptr<fb::Statement> CreateSqlFor(const std::string& databaseName, bool snapshot);
+
+// The value of key in a text of "NAME=value" lines (the key upper-cased). For COLOR an
+// integer: 0 for a blank or non-number, and 0 becomes 16756608; other keys: the text.
+TRegValue GetXstrValue(const std::string& text, const std::string& key);
+
+} // namespace zeruba::db
