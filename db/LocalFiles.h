@@ -1,0 +1,33 @@
+#pragma once
+
+// File and folder operations on this computer for the database module: the stand-ins
+// of the shell's delete and copy, with their refusal of root and system folders.
+// Paths may be written with "\" (the Windows products' folder texts); they are used
+// with "/".
+
+#include <string>
+
+namespace zeruba::db::localfiles {
+
+// Empty paths, a drive root written the Windows way ("C:", "C:\"), "/" and the
+// operating system's folders (platform::isSystemFolder) are refused as targets.
+bool isProtectedPath(const std::string& path);
+
+bool dirExists(const std::string& path);
+bool fileExists(const std::string& path);
+// Creates the folder with all missing parents; true when it exists afterwards.
+bool makeDir(const std::string& path);
+// Deletes a file or a folder with its content without asking; with undo the item goes
+// to the desktop's trash (deleted for good when there is no trash for it). A protected
+// path shows "ルート・システムディレクトリは、削除できません。<path> " and gives false.
+bool shellDelete(const std::string& path, bool undo);
+// Copies a file or a folder (with its content) without asking, creating missing
+// folders; into `to` when that is an existing folder, else as `to`. Files are written
+// through a temporary file and renamed, so a copied file is complete or absent. A
+// protected source or target shows "指定ディレクトリ[from->to]の複写・移動はできません。 "
+// and gives false.
+bool shellCopy(const std::string& from, const std::string& to);
+// Renames; across file systems copies and deletes.
+bool moveFile(const std::string& from, const std::string& to);
+
+} // namespace zeruba::db::localfiles
