@@ -83,6 +83,8 @@ struct TSystemDef {
     bool UseEraDates = false;
     bool UnrestrictedRights = false;
     bool DataCheckEnabled = false;
+    // The operator belongs to the accounting office (OPERATOR.JIMUSHO = 1).
+    bool OfficeStaff = false;
 };
 
 // Bit n (counted from 1) of an operator option set.
