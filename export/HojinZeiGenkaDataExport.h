@@ -1,0 +1,37 @@
+#pragma once
+
+// This program's member of the linkage family: corporate tax, depreciation (business
+// prefix "HJ_G", file prefix "HJ19"). Its body is the six depreciation schedules.
+
+#include "export/ComDataExport.h"
+
+#include <string>
+#include <utility>
+
+namespace zeruba::exporting {
+
+inline constexpr ExportVariant kHojinZeiGenkaVariant{
+    "HJ_G",
+    "HJ19",
+    1,
+    "法人税のゼルバ（減価償却）",
+    "法人税のゼルバ（平成21年度版 以降） from ",
+    "（減価償却）",
+    "15.0.1",
+    15,
+    0,
+    0,
+};
+
+class THojinZeiGenkaDataExport : public TComDataExport {
+public:
+    THojinZeiGenkaDataExport(std::int32_t functionNo, std::string exportFile, const std::string& commonAppData = {})
+        : TComDataExport(kHojinZeiGenkaVariant, functionNo, std::move(exportFile), commonAppData) {}
+
+    // Writes DATA with the depreciation schedules of the opened data; raises
+    // EDataExportError 16 when no asset is registered and 7 when reading the assets
+    // failed. Defined with the depreciation driver (export/depreciation/).
+    void SetDataNode(TXmlSaveDoc& doc) override;
+};
+
+} // namespace zeruba::exporting
