@@ -33,10 +33,12 @@ bool isXmlName(std::string_view name) {
     if (name.empty()) {
         return false;
     }
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         return isAsciiNameStart(static_cast<unsigned char>(name.front())) &&
-               std::all_of(name.begin() + 1, name.end(), [](char c) { return isAsciiNameChar(static_cast<unsigned char>(c)); });
+               std::all_of(name.begin() + 1, name.end(),
+                           [](char c) { return isAsciiNameChar(static_cast<unsigned char>(c)); });
     }
     const std::string terminated(name);
     return terminated.find('\0') == std::string::npos &&
@@ -145,12 +147,24 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -263,14 +277,30 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
         }
         // EscapeText's entity, escaped once more by the writer.
         switch (c) {
-        case '&': m_buffer->append("&amp;amp;"); break;
-        case '<': m_buffer->append("&amp;lt;"); break;
-        case '>': m_buffer->append("&amp;gt;"); break;
-        case '"': m_buffer->append("&amp;quot;"); break;
-        case '\'': m_buffer->append("&amp;apos;"); break;
-        case '\t': m_buffer->append(attribute ? "&#9;" : "\t"); break;
-        case '\n': m_buffer->append(attribute ? "&#10;" : "\n"); break;
-        case '\r': m_buffer->append("&#13;"); break;
+        case '&':
+            m_buffer->append("&amp;amp;");
+            break;
+        case '<':
+            m_buffer->append("&amp;lt;");
+            break;
+        case '>':
+            m_buffer->append("&amp;gt;");
+            break;
+        case '"':
+            m_buffer->append("&amp;quot;");
+            break;
+        case '\'':
+            m_buffer->append("&amp;apos;");
+            break;
+        case '\t':
+            m_buffer->append(attribute ? "&#9;" : "\t");
+            break;
+        case '\n':
+            m_buffer->append(attribute ? "&#10;" : "\n");
+            break;
+        case '\r':
+            m_buffer->append("&#13;");
+            break;
         default: {
             char code[8];
             std::snprintf(code, sizeof code, "U+%04X", c);
@@ -315,7 +345,8 @@ void TXmlSaveDoc::closeDownTo(std::uint32_t parentId) {
     if (!m_hasRoot) {
         throw std::logic_error("TXmlSaveDoc: elements are added after the document element");
     }
-    const auto it = std::find_if(m_open.rbegin(), m_open.rend(), [&](const OpenElement& e) { return e.id == parentId; });
+    const auto it =
+        std::find_if(m_open.rbegin(), m_open.rend(), [&](const OpenElement& e) { return e.id == parentId; });
     if (it == m_open.rend()) {
         throw std::logic_error("TXmlSaveDoc: the parent element is complete already (a later sibling of it or of "
                                "one of its ancestors has been added); children must be added in document order");
@@ -336,8 +367,8 @@ void TXmlSaveDoc::noteFailure(std::string_view elementName, std::string_view att
         path += '/';
     }
     path += elementName;
-    m_firstFailure = (attrName.empty() ? "The text of the element " : "The attribute " + std::string(attrName) +
-                                                                          " of the element ") +
+    m_firstFailure = (attrName.empty() ? "The text of the element "
+                                       : "The attribute " + std::string(attrName) + " of the element ") +
                      path + " cannot be saved in Shift_JIS: " + reason + ".";
 }
 

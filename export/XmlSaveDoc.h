@@ -83,8 +83,8 @@ public:
                        std::string_view attrValue = {});
     // Appends an element with the text as its content (an empty text gives an element
     // without content) and the attribute as AddNode does. Text elements get no children.
-    void AddTextNode(XmlElement parent, std::string_view name, std::string_view text,
-                     std::string_view attrName = {}, std::string_view attrValue = {});
+    void AddTextNode(XmlElement parent, std::string_view name, std::string_view text, std::string_view attrName = {},
+                     std::string_view attrValue = {});
 
     // Writes the document to path, replacing an existing file atomically (temporary file
     // in the same folder, flushed, renamed): on any failure the old file stays as it was
@@ -106,8 +106,7 @@ private:
     class Buffer;
 
     void appendName(std::string_view name, const char* what);
-    void appendContent(std::string_view text, bool attribute, std::string_view elementName,
-                       std::string_view attrName);
+    void appendContent(std::string_view text, bool attribute, std::string_view elementName, std::string_view attrName);
     void appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
                         std::string_view nameSpace);
     void appendEndTag(const OpenElement& e);

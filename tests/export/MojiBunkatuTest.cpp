@@ -28,23 +28,23 @@ TEST(MojiBunkatu, SplitFollowsTheDelimitedListRules) {
         {"a,b,c", {"a", "b", "c"}},
         {"", {""}},
         {"   ", {""}},
-        {"a, b ,c", {"a", "b", "c"}},       // blanks around a delimiter are skipped
-        {"a b", {"a", "b"}},                // a blank cuts too
-        {"\t a\r\n,b", {"a", "b"}},         // so does any control character
+        {"a, b ,c", {"a", "b", "c"}}, // blanks around a delimiter are skipped
+        {"a b", {"a", "b"}},          // a blank cuts too
+        {"\t a\r\n,b", {"a", "b"}},   // so does any control character
         {"a,,b", {"a", "", "b"}},
         {"a , , b", {"a", "", "b"}},
-        {"a,", {"a", ""}},                  // a delimiter at the very end adds an empty piece
-        {"a, ", {"a"}},                     // ... but not when blanks follow it
+        {"a,", {"a", ""}}, // a delimiter at the very end adds an empty piece
+        {"a, ", {"a"}},    // ... but not when blanks follow it
         {",", {"", ""}},
         {",a", {"", "a"}},
-        {"\"x, y\",z", {"x, y", "z"}},      // quotes keep delimiters and blanks
+        {"\"x, y\",z", {"x, y", "z"}}, // quotes keep delimiters and blanks
         {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
         {"\"\"", {""}},
-        {"\"open, end", {"open, end"}},     // an unclosed quote runs to the end
+        {"\"open, end", {"open, end"}}, // an unclosed quote runs to the end
         {"\"a\"b", {"a", "b"}},
-        {"ab\"c", {"ab\"c"}},               // a quote inside a piece is an ordinary character
+        {"ab\"c", {"ab\"c"}}, // a quote inside a piece is an ordinary character
         {"日本,語 ﾃｽﾄ", {"日本", "語", "ﾃｽﾄ"}},
-        {std::string("a\0,b", 4), {"a"}},   // a zero byte ends the text
+        {std::string("a\0,b", 4), {"a"}}, // a zero byte ends the text
     };
     TMojiBunkatu s;
     for (const Case& c : cases) {

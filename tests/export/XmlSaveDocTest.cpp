@@ -167,7 +167,8 @@ TEST_F(XmlSaveDoc, CodePage932BytesOnDisk) {
     // ～ 81 60 (FULLWIDTH TILDE, the Windows reading of 0x8160), ｱ B1 (half-width).
     m_doc.AddTextNode(root, "T", "亜ソ①～ｱ", "a", "亜");
     const std::string bytes = saved(m_doc);
-    EXPECT_EQ(bytes, std::string(kDeclaration) + "<R><T a=\"\x88\x9F\">\x88\x9F\x83\x5C\x87\x40\x81\x60\xB1</T></R>\r\n");
+    EXPECT_EQ(bytes,
+              std::string(kDeclaration) + "<R><T a=\"\x88\x9F\">\x88\x9F\x83\x5C\x87\x40\x81\x60\xB1</T></R>\r\n");
     const ParsedXml xml = ParsedXml::fromBytes(bytes);
     EXPECT_EQ(xml.text("/R/T"), "亜ソ①～ｱ");
     EXPECT_EQ(xml.text("/R/T/@a"), "亜");
@@ -199,10 +200,10 @@ TEST_F(XmlSaveDoc, AnUnwritableCharacterStopsTheSaveNamingTheElement) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"𠮷野家", "", "U+20BB7"},              // outside code page 932
-        {"ok", "\xC2\xA5", "U+00A5"},           // YEN SIGN: CP932 has only the backslash byte
-        {"bell\x07", "", "U+0007"},             // a control character XML 1.0 cannot carry
-        {"broken \xE3\x81", "", "UTF-8"},       // a cut UTF-8 sequence
+        {"𠮷野家", "", "U+20BB7"},        // outside code page 932
+        {"ok", "\xC2\xA5", "U+00A5"},     // YEN SIGN: CP932 has only the backslash byte
+        {"bell\x07", "", "U+0007"},       // a control character XML 1.0 cannot carry
+        {"broken \xE3\x81", "", "UTF-8"}, // a cut UTF-8 sequence
     };
     for (const Case& c : cases) {
         writeFile(m_file, "old");
@@ -291,7 +292,8 @@ TEST_F(XmlSaveDoc, MisuseIsRefusedBeforeAnythingIsWritten) {
     EXPECT_THROW(m_doc.AddTextNode(a, "LATE", "x"), std::logic_error);
     // Names outside ASCII are XML names too.
     m_doc.AddTextNode(root, "名前", "x");
-    EXPECT_EQ(saved(m_doc), std::string(kDeclaration) + "<R><A></A><B></B><\x96\xBC\x91\x4F>x</\x96\xBC\x91\x4F></R>\r\n");
+    EXPECT_EQ(saved(m_doc),
+              std::string(kDeclaration) + "<R><A></A><B></B><\x96\xBC\x91\x4F>x</\x96\xBC\x91\x4F></R>\r\n");
 }
 
 TEST_F(XmlSaveDoc, ADocumentWithoutDocumentElementIsNotSaved) {
