@@ -5,14 +5,13 @@
 // every row needs (fiscal period, month numbers, rounding setting, era table). Both are
 // plain values, so the schedules' rules run without a database.
 
-#include "export/depreciation/DepreciationValues.h"
+#include "db/EraTable.h"
 #include "fb/Currency.h"
 #include "fb/Date.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace zeruba::exporting::depreciation {
 
@@ -66,7 +65,7 @@ struct TDepreciationContext {
     std::int32_t lastMonthNumber = 11;
     std::int32_t SDAI_HASUU1 = 0; // rounding setting of depreciation amounts
     // Newest era first; empty: the built-in era table.
-    std::vector<TEraEntry> eras;
+    db::TGengoArray eras;
 };
 
 } // namespace zeruba::exporting::depreciation

@@ -2,7 +2,6 @@
 
 #include "text/Cp932.h"
 
-#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -134,33 +133,23 @@ std::string integerText(std::int64_t value) {
     return std::to_string(value);
 }
 
-std::span<const TEraEntry> builtInEras() {
-    static const std::array<TEraEntry, 5> kEras{{
-        {"令和", fb::Date::fromYmd(2019, 5, 1), 2019},
-        {"平成", fb::Date::fromYmd(1989, 1, 8), 1989},
-        {"昭和", fb::Date::fromYmd(1926, 12, 25), 1926},
-        {"大正", fb::Date::fromYmd(1912, 7, 30), 1912},
-        {"明治", fb::Date::fromYmd(1868, 9, 8), 1868},
-    }};
-    return kEras;
-}
-
-TEraDate eraDate(fb::Date date, std::span<const TEraEntry> eras) {
+TEraDate eraDate(fb::Date date, const db::TGengoArray& eras) {
     if (eras.empty()) {
-        eras = builtInEras();
+        static const db::TGengoArray kBuiltIn = db::BuiltInEraTable();
+        return eraDate(date, kBuiltIn);
     }
     const fb::YearMonthDay ymd = date.toYmd();
     TEraDate result;
     result.year = ymd.year;
     result.month = ymd.month;
     result.day = ymd.day;
-    for (const TEraEntry& era : eras) {
-        if (era.name.empty()) {
+    for (const db::TGengoRec& era : eras) {
+        if (era.Name.empty()) {
             break;
         }
-        result.name = era.name;
-        result.year = ymd.year - era.baseYear + 1;
-        if (era.start <= date) {
+        result.name = era.Name;
+        result.year = ymd.year - era.YearOffset + 1;
+        if (era.StartDate <= date) {
             break;
         }
     }

@@ -6,11 +6,11 @@
 // stated number of decimals. No binary floating point touches a value, so a half is
 // always recognised as a half.
 
+#include "db/EraTable.h"
 #include "fb/Currency.h"
 #include "fb/Date.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -55,19 +55,6 @@ std::string name16(std::string_view utf8);
 // An integer in decimal without leading zeros.
 std::string integerText(std::int64_t value);
 
-// One era of the era table: its name, its first day and its base year (the Gregorian
-// year of its first day, so that the base year itself is era year 1).
-struct TEraEntry {
-    std::string name;
-    fb::Date start;
-    int baseYear = 0;
-};
-
-// The era table used when the program's era table is not loaded, newest first:
-// 令和 from 2019-05-01, 平成 from 1989-01-08, 昭和 from 1926-12-25, 大正 from 1912-07-30,
-// 明治 from 1868-09-08.
-std::span<const TEraEntry> builtInEras();
-
 struct TEraDate {
     std::string name;
     int year = 0;
@@ -77,10 +64,10 @@ struct TEraDate {
 };
 
 // The era date of a set date by an era table ordered newest first (the built-in table
-// when `eras` is empty): walk from the newest era, stopping at an era without a name;
+// db::BuiltInEraTable() when `eras` is empty): walk from the newest era, stopping at an era without a name;
 // at each era take its name and era year = year − base year + 1; stop at the first era
 // whose first day is not after the date. A date before the oldest era keeps the oldest
 // era's name with an era year of 0 or less. Month and day are the date's own.
-TEraDate eraDate(fb::Date date, std::span<const TEraEntry> eras);
+TEraDate eraDate(fb::Date date, const db::TGengoArray& eras);
 
 } // namespace zeruba::exporting::depreciation

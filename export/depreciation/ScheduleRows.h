@@ -11,6 +11,7 @@
 
 #include "export/depreciation/AssetRecord.h"
 #include "export/depreciation/DecliningBalanceRates.h"
+#include "export/depreciation/DepreciationValues.h"
 #include "fb/Currency.h"
 
 #include <array>

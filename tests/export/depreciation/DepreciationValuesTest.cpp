@@ -193,19 +193,19 @@ TEST(DepreciationValues, EraDatesByTheBuiltInTable) {
 
 TEST(DepreciationValues, EraDatesByALoadedTable) {
     // A table with a newer era than the built-in one.
-    const std::vector<TEraEntry> withNewEra{
-        {"新元", ymd(2031, 4, 1), 2031},
-        {"令和", ymd(2019, 5, 1), 2019},
-        {"平成", ymd(1989, 1, 8), 1989},
+    const db::TGengoArray withNewEra{
+        {"新元", "N", ymd(2031, 4, 1), 2031},
+        {"令和", "R", ymd(2019, 5, 1), 2019},
+        {"平成", "H", ymd(1989, 1, 8), 1989},
     };
     EXPECT_EQ(eraDate(ymd(2031, 4, 1), withNewEra), (TEraDate{"新元", 1, 4, 1}));
     EXPECT_EQ(eraDate(ymd(2031, 3, 31), withNewEra), (TEraDate{"令和", 13, 3, 31}));
 
     // The walk stops at an era without a name: the last named era is kept.
-    const std::vector<TEraEntry> withGap{
-        {"令和", ymd(2019, 5, 1), 2019},
-        {"", ymd(1989, 1, 8), 1989},
-        {"昭和", ymd(1926, 12, 25), 1926},
+    const db::TGengoArray withGap{
+        {"令和", "R", ymd(2019, 5, 1), 2019},
+        {"", "", ymd(1989, 1, 8), 1989},
+        {"昭和", "S", ymd(1926, 12, 25), 1926},
     };
     EXPECT_EQ(eraDate(ymd(2000, 1, 1), withGap), (TEraDate{"令和", -18, 1, 1})); // 2000 − 2019 + 1
 }

@@ -1,0 +1,116 @@
+#pragma once
+
+// The body of the intermediate file: the DATA element with one form element per kind of
+// depreciable asset found in the asset register.
+//
+// THojinZeiGenkaDataExport::SetDataNode (defined in HojinZeiGenkaDataNode.cpp) runs it
+// on the database module's shared data query with the opened data's basic information.
+//
+// THojinZeiGenka19DataMake first builds all six schedules in memory from the register
+// of the opened data, then writes them. A failure while building shows a message box
+// and leaves the document without a body; the run then saves nothing.
+//
+//   schedule  method code  form element  row element              columns
+//   1         1            HJK160119     TEIGAKU_MEISAI_19        61
+//   2         2            HJK160219     TEIRITU_MEISAI_19        69
+//   3         6            HJK160419     LEASE_MEISAI             60, then LEASE_OTHER
+//   4         3            HJK160619     KINTOUSHOUKYAKU_MEISAI   17
+//   5         5            HJK160719     SHOUGAKU_MEISAI          15
+//   6         4            HJK160819     IKKATU_MEISAI            15, then IKKATU_TOUKI
+//
+// Build order: methods 1, 2, 3, 5, 4, 6; write order: schedules 1 to 6.
+
+#include "export/depreciation/AssetRecord.h"
+#include "export/depreciation/ScheduleRows.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zeruba::fb {
+class Query;
+class Transaction;
+} // namespace zeruba::fb
+
+namespace zeruba::exporting {
+class TXmlSaveDoc;
+}
+
+namespace zeruba::db {
+struct TACCINF;
+}
+
+namespace zeruba::exporting::depreciation {
+
+// Results of Execute.
+inline constexpr std::int32_t kResultRowsBuilt = 1;
+inline constexpr std::int32_t kResultNoAsset = 3;
+inline constexpr std::int32_t kResultBuildFailed = 16;
+
+inline constexpr int kScheduleCount = 6;
+
+// Where the assets come from: the database module's shared data query (IBQACC1) and the
+// data database's transaction (IBTransactionDAT), and the opened data's facts.
+struct TDepreciationSource {
+    fb::Query& query;
+    fb::Transaction& transaction;
+    TDepreciationContext context;
+};
+
+class THojinZeiGenka19DataMake {
+public:
+    explicit THojinZeiGenka19DataMake(TDepreciationSource source);
+    virtual ~THojinZeiGenka19DataMake();
+    THojinZeiGenka19DataMake(const THojinZeiGenka19DataMake&) = delete;
+    THojinZeiGenka19DataMake& operator=(const THojinZeiGenka19DataMake&) = delete;
+
+    // Builds the six schedules inside the data transaction (started and committed here
+    // when it was not active, left alone otherwise), then adds DATA with the schedules
+    // that have rows to the document element. Returns 1 when at least one row was built,
+    // 3 when no asset was found, 16 when building failed: a database error is shown as
+    // "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ", any other error (the missing acquisition date included) as "例外エラー",
+    // and nothing is added to the document.
+    virtual std::int32_t Execute(TXmlSaveDoc& document);
+    // Form element of schedule 1-6 ("HJK160119" ...); std::out_of_range otherwise.
+    virtual std::string FormNodeName(int schedule) const;
+    // Part 0: the row element of schedule 1-6; part 1: "LEASE_OTHER" for schedule 3 and
+    // "IKKATU_TOUKI" for schedule 6, empty for the others; std::out_of_range otherwise.
+    virtual std::string RowNodeName(int schedule, int part) const;
+
+    // The builders: each takes its column names, empties its rows, reads the assets of
+    // its method in register order and sets ResultCode to 1 when it built a row.
+    void MakeTeigakuData();  // schedule 1, method 1
+    void MakeTeirituData();  // schedule 2, method 2
+    void MakeKintouData();   // schedule 4, method 3
+    void MakeShougakuData(); // schedule 5, method 5, acquired within the fiscal period
+    void MakeIkkatuData();   // schedule 6, method 4, with the totals
+    void MakeLeaseData();    // schedule 3, method 6
+
+    std::int32_t ResultCode() const { return m_resultCode; }
+    // The rows of schedule 1-6 as built.
+    const TScheduleRows& scheduleRows(int schedule) const;
+    // The IKKATU_TOUKI texts (empty before MakeIkkatuData built a row).
+    const TScheduleRow& ikkatuTotals() const { return m_ikkatuTotals; }
+
+private:
+    // Runs the query of a method and appends one row per asset made by makeRow.
+    template <typename MakeRow> void buildSchedule(int schedule, Method method, MakeRow makeRow);
+    void writeSchedules(TXmlSaveDoc& document) const;
+
+    TDepreciationSource m_source;
+    std::int32_t m_resultCode = kResultNoAsset;
+    std::array<TScheduleRows, kScheduleCount> m_schedules;
+    TScheduleRow m_ikkatuTotals;
+};
+
+// The opened data's facts for the schedules, from its basic information and the
+// program's era table.
+TDepreciationContext depreciationContext(const db::TACCINF& info, const db::TGengoArray& eras);
+
+// The body step of the depreciation export: runs a THojinZeiGenka19DataMake and turns
+// its result into the export's errors: no asset raises EDataExportError code 16
+// ("対象の減価償却資産が登録されていません。"), a failed build code 7
+// ("減価償却資産の取得に失敗しました。"), both with an empty detail.
+void SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source);
+
+} // namespace zeruba::exporting::depreciation
