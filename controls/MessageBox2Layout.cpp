@@ -79,7 +79,9 @@ MessageBox2Geometry MessageBox2Layout::compute(const TMessage2InfoRec& rec, cons
         slot->rect.y = top;
     }
     switch (used.size()) {
-    case 1: used[0]->rect.x = (g.clientWidth - used[0]->rect.width) / 2; break;
+    case 1:
+        used[0]->rect.x = (g.clientWidth - used[0]->rect.width) / 2;
+        break;
     case 2:
         used[0]->rect.x = centre - gap - used[0]->rect.width;
         used[1]->rect.x = centre + gap;
@@ -89,7 +91,8 @@ MessageBox2Geometry MessageBox2Layout::compute(const TMessage2InfoRec& rec, cons
         used[0]->rect.x = used[1]->rect.x - gap - used[0]->rect.width;
         used[2]->rect.x = used[1]->rect.right() + gap;
         break;
-    default: break;
+    default:
+        break;
     }
     return g;
 }

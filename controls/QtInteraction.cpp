@@ -19,10 +19,14 @@ namespace {
 
 QMessageBox::Icon iconOf(MsgKind kind) {
     switch (kind) {
-    case MsgKind::Information: return QMessageBox::Information;
-    case MsgKind::Warning: return QMessageBox::Warning;
-    case MsgKind::Error: return QMessageBox::Critical;
-    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Information:
+        return QMessageBox::Information;
+    case MsgKind::Warning:
+        return QMessageBox::Warning;
+    case MsgKind::Error:
+        return QMessageBox::Critical;
+    case MsgKind::Confirmation:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -68,28 +72,44 @@ void centreOnScreen(QWidget* window) {
 
 const char* QtInteraction::buttonText(MsgButton b) {
     switch (b) {
-    case MsgButton::Ok: return "OK";
-    case MsgButton::Cancel: return "ｷｬﾝｾﾙ";
-    case MsgButton::Yes: return "はい(&Y)";
-    case MsgButton::No: return "いいえ(&N)";
-    case MsgButton::Abort: return "中止(&A)";
-    case MsgButton::Retry: return "再試行(&R)";
-    case MsgButton::Ignore: return "無視(&I)";
-    case MsgButton::All: return "すべて(&A)";
-    case MsgButton::Help: return "ﾍﾙﾌﾟ(&H)";
-    case MsgButton::NoToAll: return "すべていいえ";
-    case MsgButton::YesToAll: return "すべてはい";
-    case MsgButton::None: break;
+    case MsgButton::Ok:
+        return "OK";
+    case MsgButton::Cancel:
+        return "ｷｬﾝｾﾙ";
+    case MsgButton::Yes:
+        return "はい(&Y)";
+    case MsgButton::No:
+        return "いいえ(&N)";
+    case MsgButton::Abort:
+        return "中止(&A)";
+    case MsgButton::Retry:
+        return "再試行(&R)";
+    case MsgButton::Ignore:
+        return "無視(&I)";
+    case MsgButton::All:
+        return "すべて(&A)";
+    case MsgButton::Help:
+        return "ﾍﾙﾌﾟ(&H)";
+    case MsgButton::NoToAll:
+        return "すべていいえ";
+    case MsgButton::YesToAll:
+        return "すべてはい";
+    case MsgButton::None:
+        break;
     }
     return "";
 }
 
 const char* QtInteraction::kindTitle(MsgKind kind) {
     switch (kind) {
-    case MsgKind::Information: return "情報";
-    case MsgKind::Warning: return "警告";
-    case MsgKind::Error: return "エラー";
-    case MsgKind::Confirmation: return "確認";
+    case MsgKind::Information:
+        return "情報";
+    case MsgKind::Warning:
+        return "警告";
+    case MsgKind::Error:
+        return "エラー";
+    case MsgKind::Confirmation:
+        return "確認";
     }
     return "";
 }
@@ -144,13 +164,17 @@ std::optional<std::string> QtInteraction::askText(const platform::InputRequest& 
     });
 }
 
-int QtInteraction::showMessageBox2(platform::TMessage2InfoRec& rec) { return TMessageBox2::execute(rec, dialogOwner()); }
+int QtInteraction::showMessageBox2(platform::TMessage2InfoRec& rec) {
+    return TMessageBox2::execute(rec, dialogOwner());
+}
 
 std::optional<std::string> QtInteraction::askSaveFile(const platform::SaveFileRequest& request) {
     QFileDialog dialog(dialogOwner(), QString::fromStdString(request.caption),
                        QString::fromStdString(request.initialDir), qtFilter(request.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    // Qt's own dialog on every desktop: the same look, and Japanese through Qt's translations.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     if (!request.defaultSuffix.empty()) {
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     }

@@ -97,7 +97,9 @@ TInputDlgBox::TInputDlgBox(const platform::InputRequest& request, QWidget* owner
     setFixedSize(kDialogWidth, height);
 }
 
-QString TInputDlgBox::text() const { return m_edit->text(); }
+QString TInputDlgBox::text() const {
+    return m_edit->text();
+}
 
 void TInputDlgBox::accept() {
     if (m_request.required && platform::isBlankText(m_edit->text().toStdString())) {

@@ -21,9 +21,13 @@ namespace {
 constexpr std::uint32_t kLinkColor = platform::kColorBlue;
 constexpr std::uint32_t kVisitedLinkColor = platform::kColorPurple;
 
-QRect toQRect(const LayoutRect& r) { return {r.x, r.y, r.width, r.height}; }
+QRect toQRect(const LayoutRect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
@@ -112,16 +116,25 @@ void TMessageBox2::layoutFrom(TMessage2InfoRec& rec) {
 
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (rec.kind) {
-    case platform::kMessage2Warning: icon = QStyle::SP_MessageBoxWarning; break;
-    case platform::kMessage2Error: icon = QStyle::SP_MessageBoxCritical; break;
-    case platform::kMessage2Information: icon = QStyle::SP_MessageBoxInformation; break;
-    case platform::kMessage2Confirmation: icon = QStyle::SP_MessageBoxQuestion; break;
-    default: break;
+    case platform::kMessage2Warning:
+        icon = QStyle::SP_MessageBoxWarning;
+        break;
+    case platform::kMessage2Error:
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case platform::kMessage2Information:
+        icon = QStyle::SP_MessageBoxInformation;
+        break;
+    case platform::kMessage2Confirmation:
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    default:
+        break;
     }
     m_icon->setGeometry(toQRect(m_geometry.icon));
-    m_icon->setPixmap(icon == QStyle::SP_CustomBase ? QPixmap()
-                                                    : style()->standardIcon(icon).pixmap(m_geometry.icon.width,
-                                                                                         m_geometry.icon.height));
+    m_icon->setPixmap(icon == QStyle::SP_CustomBase
+                          ? QPixmap()
+                          : style()->standardIcon(icon).pixmap(m_geometry.icon.width, m_geometry.icon.height));
 
     for (int i = 0; i < platform::kMessage2Lines; ++i) {
         const platform::TMessage2Line& line = rec.lines[i];
@@ -162,9 +175,13 @@ void TMessageBox2::layoutFrom(TMessage2InfoRec& rec) {
     setFixedSize(m_geometry.clientWidth, m_geometry.clientHeight);
 }
 
-bool TMessageBox2::agreementChecked() const { return m_agreement->isChecked(); }
+bool TMessageBox2::agreementChecked() const {
+    return m_agreement->isChecked();
+}
 
-QString TMessageBox2::copyText() const { return q(MessageBox2Layout::clipboardText(m_rec)); }
+QString TMessageBox2::copyText() const {
+    return q(MessageBox2Layout::clipboardText(m_rec));
+}
 
 void TMessageBox2::reject() {
     m_result = platform::kMrCancel;

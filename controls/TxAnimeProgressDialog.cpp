@@ -67,9 +67,7 @@ public:
     }
     void loadDrawn() { m_drawn = true; }
     bool hasAnimation() const { return m_movie || m_drawn; }
-    bool running() const {
-        return m_movie ? m_movie->state() == QMovie::Running : m_timer.isActive();
-    }
+    bool running() const { return m_movie ? m_movie->state() == QMovie::Running : m_timer.isActive(); }
     void start() {
         if (m_movie) {
             m_movie->start();
@@ -125,9 +123,13 @@ TxProgressForm::TxProgressForm(QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
 }
 
-bool TxProgressForm::hasAnimation() const { return m_animation->hasAnimation(); }
+bool TxProgressForm::hasAnimation() const {
+    return m_animation->hasAnimation();
+}
 
-bool TxProgressForm::animationRunning() const { return m_animation->running(); }
+bool TxProgressForm::animationRunning() const {
+    return m_animation->running();
+}
 
 void TxProgressForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

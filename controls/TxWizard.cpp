@@ -58,7 +58,9 @@ QWidget* TxWizard::page(const QString& name) const {
     return nullptr;
 }
 
-int TxWizard::pageCount() const { return m_stack->count(); }
+int TxWizard::pageCount() const {
+    return m_stack->count();
+}
 
 QStringList TxWizard::pageNames() const {
     QStringList names;
@@ -68,11 +70,17 @@ QStringList TxWizard::pageNames() const {
     return names;
 }
 
-int TxWizard::pageIndex() const { return m_stack->currentIndex(); }
+int TxWizard::pageIndex() const {
+    return m_stack->currentIndex();
+}
 
-QString TxWizard::activePageName() const { return activePage() ? activePage()->objectName() : QString(); }
+QString TxWizard::activePageName() const {
+    return activePage() ? activePage()->objectName() : QString();
+}
 
-QWidget* TxWizard::activePage() const { return m_stack->currentWidget(); }
+QWidget* TxWizard::activePage() const {
+    return m_stack->currentWidget();
+}
 
 bool TxWizard::setActivePage(const QString& name) {
     QWidget* w = page(name);

@@ -46,10 +46,10 @@ struct ExpectedButton {
 
 struct LayoutCase {
     const char* name;
-    int lines;                    // how many lines (from the first) get a short text
-    std::string longLine;         // put into line 1 when not empty
+    int lines;            // how many lines (from the first) get a short text
+    std::string longLine; // put into line 1 when not empty
     MsgButton buttons;
-    std::string caption1;         // own caption for the second shown button
+    std::string caption1; // own caption for the second shown button
     int agreementMode;
     std::string agreementCaption;
     double scale;
@@ -58,7 +58,9 @@ struct LayoutCase {
     std::vector<ExpectedButton> shown;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MessageBox2LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -185,10 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                    530,
                    166,
                    {{MsgButton::Ok, 180, 134, 75}, {MsgButton::Cancel, 275, 134, 75}}},
-        LayoutCase{"AgreementOtherMode", 2, "", MsgButton::Ok, "", 7, "確認", 1.0, 530, 166, {{MsgButton::Ok, 227, 134, 75}}},
+        LayoutCase{
+            "AgreementOtherMode", 2, "", MsgButton::Ok, "", 7, "確認", 1.0, 530, 166, {{MsgButton::Ok, 227, 134, 75}}},
         // A blank caption (a full-width blank) or mode 0 shows no band.
-        LayoutCase{"AgreementBlankCaption", 2, "", MsgButton::Ok, "", 1, "\xE3\x80\x80 ", 1.0, 530, 134, {{MsgButton::Ok, 227, 102, 75}}},
-        LayoutCase{"AgreementMode0", 2, "", MsgButton::Ok, "", 0, "確認", 1.0, 530, 134, {{MsgButton::Ok, 227, 102, 75}}},
+        LayoutCase{"AgreementBlankCaption",
+                   2,
+                   "",
+                   MsgButton::Ok,
+                   "",
+                   1,
+                   "\xE3\x80\x80 ",
+                   1.0,
+                   530,
+                   134,
+                   {{MsgButton::Ok, 227, 102, 75}}},
+        LayoutCase{
+            "AgreementMode0", 2, "", MsgButton::Ok, "", 0, "確認", 1.0, 530, 134, {{MsgButton::Ok, 227, 102, 75}}},
         // 120 dpi: every design size scaled by 1.25 (500 -> 625, 30 -> 38, row 72 -> 90, band 38 -> 48,
         // buttons 75 x 25 -> 94 x 31).
         LayoutCase{"Scaled125", 1, "", MsgButton::Ok, "", 0, "", 1.25, 663, 138, {{MsgButton::Ok, 284, 98, 94}}}),

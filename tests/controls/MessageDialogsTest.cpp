@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +47,9 @@ void whenModal(std::function<void(QWidget*)> act) {
     timer->start();
 }
 
-QPushButton* button(QWidget* dialog, const char* name) { return dialog->findChild<QPushButton*>(name); }
+QPushButton* button(QWidget* dialog, const char* name) {
+    return dialog->findChild<QPushButton*>(name);
+}
 
 TMessage2InfoRec confirmation() {
     TMessage2InfoRec rec;
@@ -288,7 +293,8 @@ InputRequest passwordRequest() {
     r.maxLength = 8;
     r.required = true;
     r.inputMethod = InputMethod::Off;
-    r.hint = "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。3回続けて失敗すると「データ選択」画面に戻ります。";
+    r.hint = "パスワード(英数字8文字以内)を入力し、[OK]"
+             "ボタンを押して下さい。3回続けて失敗すると「データ選択」画面に戻ります。";
     return r;
 }
 
@@ -355,6 +361,32 @@ TEST(TInputDlgBoxDialog, RedPromptAndAnswersThroughTheInteraction) {
         QTest::mouseClick(d->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
     });
     EXPECT_EQ(ui.askText(r), std::nullopt);
+}
+
+TEST(SaveFileDialog, FilterTitleFolderAndChosenPath) {
+    zeruba::test::TempDir dir;
+    SaveFileRequest r;
+    r.caption = "中間ﾌｧｲﾙの指定";
+    r.initialDir = dir.path();
+    r.filter = "中間ﾌｧｲﾙ (*.xml)|*.XML|すべてのﾌｧｲﾙ(*.*)|*.*";
+    r.defaultSuffix = "xml";
+    QtInteraction ui;
+    whenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->windowTitle(), "中間ﾌｧｲﾙの指定");
+        EXPECT_EQ(d->nameFilters(), QStringList({"中間ﾌｧｲﾙ (*.XML)", "すべてのﾌｧｲﾙ (*.*)"}));
+        EXPECT_EQ(d->directory().absolutePath().toStdString(), dir.path());
+        EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        d->selectFile(QString::fromStdString(dir.file("a")));
+        static_cast<QDialog*>(d)->accept();
+    });
+    // The default extension is added to a name typed without one.
+    EXPECT_EQ(ui.askSaveFile(r), std::optional<std::string>(dir.file("a.xml")));
+
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ui.askSaveFile(r), std::nullopt);
 }
 
 } // namespace

@@ -225,21 +225,16 @@ TEST(ProgressAnimation, MissingOrUnreadableFilesShowTheDialogWithoutAnimation) {
     };
     const Case cases[] = {
         {"missing", [] {}, false, false},
-        {"broken avi only",
-         [&] { zeruba::test::writeFile(dir.file("progress.avi"), "RIFF....AVI not really"); },
-         true,
+        {"broken avi only", [&] { zeruba::test::writeFile(dir.file("progress.avi"), "RIFF....AVI not really"); }, true,
          false},
-        {"broken avi and broken gif",
-         [&] { zeruba::test::writeFile(dir.file("progress.gif"), "GIF89a broken"); },
-         true,
+        {"broken avi and broken gif", [&] { zeruba::test::writeFile(dir.file("progress.gif"), "GIF89a broken"); }, true,
          false},
         {"gif beside a broken avi",
          [&] {
              QFile::remove(folder + "/progress.gif");
              ASSERT_TRUE(QFile::copy(installed, folder + "/progress.gif"));
          },
-         true,
-         true},
+         true, true},
     };
     for (const Case& c : cases) {
         c.prepare();

@@ -52,8 +52,8 @@ TEST(MessageInfo, InitMessageInfoSetsKindButtonsTitleAndClearsTheRest) {
 
 TEST(MessageInfo, ButtonTableOrderCaptionsAndResults) {
     const std::vector<MsgButton> all = buttonsOf(static_cast<MsgButton>(0x7FF));
-    const std::vector<MsgButton> order = {MsgButton::Yes,   MsgButton::No,     MsgButton::Ok,       MsgButton::Cancel,
-                                          MsgButton::Abort, MsgButton::Retry,  MsgButton::Ignore,   MsgButton::All,
+    const std::vector<MsgButton> order = {MsgButton::Yes,     MsgButton::No,       MsgButton::Ok,     MsgButton::Cancel,
+                                          MsgButton::Abort,   MsgButton::Retry,    MsgButton::Ignore, MsgButton::All,
                                           MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help};
     ASSERT_EQ(all, order);
     const char* captions[] = {"はい(&Y)", "いいえ(&N)", "OK(&O)",       "ｷｬﾝｾﾙ(&C)",  "中断(&A)",  "再試行(&R)",
@@ -143,11 +143,12 @@ TEST_F(ScriptedMessage2, RecordsCatalogueTextsAndWritesOneLogLine) {
     EXPECT_EQ(r.message2.lines[3].text, "または、過去バージョンのプログラムを起動し選択してください。");
     const auto lines = zeruba::test::readLines(dir.file("ui.log"));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "message2\tInformation\tOk\t"
-                        "このデータは「データの更新」処理を行うことが禁止されています。\\r"
-                        "データを選択したい場合は、「データ選択」画面の[情報]ボタンを押し「データの詳細情報」画面を開き\\r"
-                        "[データの更新: 禁止する]項目のチェックを外してください。\\r"
-                        "または、過去バージョンのプログラムを起動し選択してください。\tOk\t情報");
+    EXPECT_EQ(lines[0],
+              "message2\tInformation\tOk\t"
+              "このデータは「データの更新」処理を行うことが禁止されています。\\r"
+              "データを選択したい場合は、「データ選択」画面の[情報]ボタンを押し「データの詳細情報」画面を開き\\r"
+              "[データの更新: 禁止する]項目のチェックを外してください。\\r"
+              "または、過去バージョンのプログラムを起動し選択してください。\tOk\t情報");
 }
 
 TEST_F(ScriptedMessage2, AgreementMode1RefusesTheFirstButtonUntilTicked) {
@@ -178,8 +179,9 @@ TEST(ScriptedMessages, PlainMessageLineKeepsItsFieldsAndAddsTheCaption) {
     EXPECT_EQ(ui.showMessage(r), MsgButton::No);
     const auto lines = zeruba::test::readLines(dir.file("ui.log"));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "message\tConfirmation\tYes+No\t[キャンセル]ボタンが押されました。\\r終了してもよろしいですか？\\r"
-                        "\tNo\t確認");
+    EXPECT_EQ(lines[0],
+              "message\tConfirmation\tYes+No\t[キャンセル]ボタンが押されました。\\r終了してもよろしいですか？\\r"
+              "\tNo\t確認");
 }
 
 TEST(ScriptedMessages, RequiredInputRefusesBlankEntriesAndAsksAgain) {

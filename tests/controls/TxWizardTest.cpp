@@ -95,9 +95,8 @@ TEST_F(TxWizardTest, ForwardToTheLastPageThenTheFinalState) {
     // On the last page the owner is still asked with FinalState false; the page stays.
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(wizard->activePageName(), "page5");
-    const std::vector<std::string> expected = {"clicking page1", "click page2",     "clicking page2",
-                                               "click page4",    "clicking page4",  "click page5",
-                                               "clicking page5", "click final page5"};
+    const std::vector<std::string> expected = {"clicking page1", "click page2", "clicking page2", "click page4",
+                                               "clicking page4", "click page5", "clicking page5", "click final page5"};
     EXPECT_EQ(events, expected);
 }
 
