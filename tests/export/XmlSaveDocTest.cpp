@@ -255,13 +255,16 @@ TEST_F(XmlSaveDoc, AFolderThatIsMissingFailsAndCreatesNothing) {
     EXPECT_TRUE(listDir(m_dir.path()).empty());
 }
 
-// The writer runs as an unprivileged user in a folder it may read but not write: the old
-// file stays and no temporary file is left behind.
+// The writer runs as an unprivileged user in a folder it may read but not write (the file
+// itself is writable): the old file stays and no temporary file is left behind.
 TEST_F(XmlSaveDoc, AnUnwritableFolderLeavesTheOldFileAndNoTemporaryFile) {
-    ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
     writeFile(m_file, "old content");
     ASSERT_EQ(chmod(m_file.c_str(), 0666), 0);
+    const ScopedMode readOnly(m_dir.path(), 0555);
     const int code = runUnprivileged([&] {
+        if (zeruba::platform::readWholeFile(m_file) != "old content") {
+            return 4; // the folder is not even reachable: the test would prove nothing
+        }
         TXmlSaveDoc doc("1.0", "Shift_JIS", "");
         doc.AddTextNode(doc.CreateRootNode("R", ""), "T", "new");
         try {
@@ -271,7 +274,7 @@ TEST_F(XmlSaveDoc, AnUnwritableFolderLeavesTheOldFileAndNoTemporaryFile) {
         }
         return 1;
     });
-    EXPECT_EQ(code, 0) << "1: the save did not fail, 3: the message does not name the file";
+    EXPECT_EQ(code, 0) << "1: the save did not fail, 3: the message does not name the file, 4: cannot read the folder";
     EXPECT_EQ(readFile(m_file), "old content");
     EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
 }
