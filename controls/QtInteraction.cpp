@@ -51,11 +51,17 @@ QString qtFilter(const std::string& filter) {
 } // namespace
 
 QWidget* dialogOwner() {
-    if (QWidget* w = QApplication::activeWindow()) {
+    // The main window is disabled while the progress dialog runs; a box shown then
+    // belongs to the progress dialog (or the modal dialog in front), not behind it.
+    auto usable = [](QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    if (QWidget* w = QApplication::activeModalWidget(); usable(w)) {
+        return w;
+    }
+    if (QWidget* w = QApplication::activeWindow(); usable(w)) {
         return w;
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && w->isWindow()) {
+        if (w->isWindow() && usable(w)) {
             return w;
         }
     }

@@ -29,7 +29,8 @@ public:
     static QString displayText(const std::string& text);
 };
 
-// The window that owns modal boxes: the active window, else the first visible top-level one.
+// The window that owns modal boxes: the active modal dialog or the active window, else
+// a visible top-level one; never a disabled window.
 QWidget* dialogOwner();
 // Moves a window so that its frame is centred on the screen it is on.
 void centreOnScreen(QWidget* window);

@@ -42,6 +42,10 @@ void whenModal(std::function<void(QWidget*)> act) {
             timer->stop();
             timer->deleteLater();
             act(w);
+            // A failed check must not leave the test waiting on an open dialog.
+            if (w->isVisible() && ::testing::Test::HasFatalFailure()) {
+                w->close();
+            }
         }
     });
     timer->start();
