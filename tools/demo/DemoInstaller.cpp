@@ -405,8 +405,9 @@ void addDataSettings(fb::Database& database, fb::Transaction& transaction, const
         {"減価償却設定", "200%定率法で償却する経過措置", anyAsset(c, &DemoAsset::teiritu200) ? "1" : "0"},
     };
     fb::Statement insert(database, transaction);
-    insert.add("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES (:AGROUP, :ACODE, '整数', :ATEXT)");
+    insert.add("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES (:AGROUP, :ACODE, :ATYPE, :ATEXT)");
     for (const Key& k : keys) {
+        insert.setString("ATYPE", "整数");
         insert.setString("AGROUP", k.group);
         insert.setString("ACODE", k.name);
         insert.setString("ATEXT", k.value);
@@ -693,14 +694,14 @@ InstallResult createInstallation(const InstallOptions& options) {
     if (pathExists(l.folder) && !platform::dirExists(l.folder)) {
         throw DemoError(l.folder + " is not a folder");
     }
-    if (!platform::makeDirs(l.folder)) {
-        throw DemoError("cannot create the folder " + l.folder);
-    }
     const std::vector<std::string> existing = existingInstallation(l.folder);
     if (!existing.empty() && !options.force) {
         throw InstallationExists(l.folder, existing);
     }
     checkFolderTexts(l);
+    if (!platform::makeDirs(l.folder)) {
+        throw DemoError("cannot create the folder " + l.folder);
+    }
 
     const OwnFolder staging(l.folder, ".zeruba-demo-");
     const auto staged = [&](const std::string& finalPath) {
