@@ -4,6 +4,8 @@
 
 #include "export/depreciation/HojinZeiGenka19DataMake.h"
 
+#include "export/depreciation/AssetQuery.h"
+
 #include "SampleExport.h"
 #include "XmlCheck.h"
 #include "db/AccInfo.h"
@@ -605,6 +607,24 @@ TEST(DepreciationDriver, ElementNames) {
     EXPECT_THROW(maker.FormNodeName(0), std::out_of_range);
     EXPECT_THROW(maker.FormNodeName(7), std::out_of_range);
     EXPECT_THROW(maker.RowNodeName(1, 2), std::out_of_range);
+}
+
+TEST(DepreciationDriver, AssetQueries) {
+    using Lines = std::vector<std::string>;
+    const std::vector<std::pair<Method, const char*>> methods{{Method::StraightLine, "WHERE KS.GSHOUHOU=1"},
+                                                              {Method::DecliningBalance, "WHERE KS.GSHOUHOU=2"},
+                                                              {Method::EqualInstalments, "WHERE KS.GSHOUHOU=3"},
+                                                              {Method::LumpSum, "WHERE KS.GSHOUHOU=4"},
+                                                              {Method::Lease, "WHERE KS.GSHOUHOU=6"}};
+    for (const auto& [method, where] : methods) {
+        EXPECT_EQ(assetQueryLines(method),
+                  (Lines{"SELECT KS.*,K.KNAME FROM KS_SISAN KS", "INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)", where,
+                         "ORDER BY KS.KANRI,KS.REC"}));
+    }
+    EXPECT_EQ(assetQueryLines(Method::SmallAmount),
+              (Lines{"SELECT KS.*,K.KNAME FROM KS_SISAN KS", "INNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)",
+                     "WHERE (KS.GSHOUHOU=5)", "AND (KS.SYUTODATE>=:KIKAN1 AND KS.SYUTODATE<=:KIKAN2)",
+                     "ORDER BY KS.KANRI,KS.REC"}));
 }
 
 } // namespace
