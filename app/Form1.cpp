@@ -1,10 +1,12 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
+#include "app/Version.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
 #include "db/DataCheckHook.h"
+#include "export/HojinZeiGenkaDataExport.h"
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
@@ -14,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,12 +39,6 @@ constexpr int kButtonHeight = 25;
 
 const char* const kPageOrder[] = {"page1", "page2", "page3", "page10", "page6",
                                   "page7", "page8", "page9", "page4",  "page5"};
-
-// Until the export profile is built from the installed product's registry entry,
-// the product names of the page texts come from the application profile and the
-// target of this program's business prefix.
-std::string sourceProductName() { return config::AppInfo.ZaimuAppTitle; }
-constexpr const char* kTargetProductName = "法人税のゼルバ（減価償却）";
 
 QString replaceArgs(QString pattern, std::initializer_list<std::string> args) {
     for (const std::string& a : args) {
@@ -104,6 +101,9 @@ void TForm1::buildWindow() {
     Label4a = new QLabel(m_pages["page4"]);
     Label4a->setObjectName("Label4a");
     Label4a->setGeometry(24, 24, 720, 20);
+    Edit4a = new QLineEdit(m_pages["page4"]);
+    Edit4a->setObjectName("Edit4a");
+    Edit4a->setGeometry(40, 80, 600, 22);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
@@ -147,8 +147,8 @@ void TForm1::FormCreate() {
     // 4.-5.
     readApplicationProfile();
 
-    // 6.-7. The export profile and the version check of the installed accounting
-    // product are built here with the export.
+    // 6.-7.
+    createExportProfile();
 
     // 8.
     m_documentsDir = platform::documentsDir();
@@ -157,7 +157,7 @@ void TForm1::FormCreate() {
     }
 
     // 9.
-    setWindowTitle(kApplicationTitle);
+    setWindowTitle(q(m_exportProfile->Caption));
 
     // 10.
     setPageTexts();
@@ -209,18 +209,38 @@ void TForm1::readApplicationProfile() {
     config::ApplyAppProfile(rec);
 }
 
+void TForm1::createExportProfile() {
+    const std::string failed = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+    try {
+        m_exportProfile = std::make_unique<exporting::THojinZeiGenkaDataExport>(m_functionNo, m_exportFile);
+    } catch (const std::exception& e) {
+        // A registry or profile file that cannot be read leaves the profile unmade.
+        failStartup(failed + "\r" + e.what());
+    }
+    if (m_exportProfile->TargetName.empty()) {
+        failStartup(failed);
+    }
+    if (!IsVersionAtLeast(m_exportProfile->ProgramVer, m_exportProfile->MinProgramVer)) {
+        failStartup("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
+                    "」のバージョンに対応していません。\rバージョン:" + m_exportProfile->MinProgramVer +
+                    "以降をインストールしてください。\r\rアプリケーションを強制終了します。");
+    }
+}
+
 void TForm1::setPageTexts() {
-    const std::string source = sourceProductName();
+    const std::string source = m_exportProfile->ProgramName;
+    const std::string target = m_exportProfile->TargetName;
     if (!hasCaller()) {
         Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。",
-                                         {source, kTargetProductName}));
-        Label4a->setText(replaceArgs("連動先となる『%s』で使用する中間ファイルを指定します。", {kTargetProductName}));
+                                         {source, target}));
+        Label4a->setText(replaceArgs("連動先となる『%s』で使用する中間ファイルを指定します。", {target}));
     } else {
-        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータの連動を行います。", {source, kTargetProductName}));
+        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータの連動を行います。", {source, target}));
     }
     Memo1b->setPlainText(replaceArgs("『%s』が起動している場合は終了してください。", {source}) + "\n\n\n\n\n\n" +
                          "作成を始めるには[次へ]をクリックしてください。");
     Label2a->setText("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。");
+    Edit4a->setText(q(m_exportProfile->ExportFile));
 
     // Pages this business prefix does not use.
     for (const char* name : {"page6", "page7", "page8", "page9", "page3", "page10"}) {
@@ -237,8 +257,8 @@ bool TForm1::InitializeApplication() {
             startupError = e.what();
             throw;
         }
-        QApplication::setApplicationDisplayName(kApplicationTitle);
-        setWindowTitle(kApplicationTitle);
+        QApplication::setApplicationDisplayName(q(m_exportProfile->Caption));
+        setWindowTitle(q(m_exportProfile->Caption));
         // The database module is created here with the database layer.
         return true;
     } catch (const std::exception&) {
@@ -307,6 +327,8 @@ void TForm1::FormDestroy() {
         return;
     }
     m_destroyed = true;
+    // Its destruction writes the tax product family's profile file.
+    m_exportProfile.reset();
     selection::HostQuery = nullptr;
     selection::SyoriKidou = nullptr;
     db::DataCheckHook = nullptr;

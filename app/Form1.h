@@ -9,12 +9,18 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+
+namespace zeruba::exporting {
+class THojinZeiGenkaDataExport;
+}
 
 namespace zeruba::app {
 
@@ -69,6 +75,9 @@ public:
     QStringList pageNames() const;
     QString currentPageName() const;
 
+    // The export profile (owned; created in FormCreate, freed in FormDestroy).
+    exporting::THojinZeiGenkaDataExport* exportProfile() const { return m_exportProfile.get(); }
+
     // The login step run at the first show; empty until a login screen is installed.
     std::function<bool()> loginStep;
 
@@ -81,6 +90,7 @@ public:
     QPlainTextEdit* Memo1b = nullptr;
     QLabel* Label2a = nullptr;
     QLabel* Label4a = nullptr;
+    QLineEdit* Edit4a = nullptr;
 
 public slots:
     void btnCancelClick();
@@ -95,12 +105,14 @@ private:
     void buildWindow();
     void readCommandLine();
     void readApplicationProfile();
+    void createExportProfile();
     void setPageTexts();
     void updateButtons();
     [[noreturn]] void failStartup(const std::string& text);
     void FirstShow();
 
     std::vector<std::string> m_arguments;
+    std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
     std::map<QString, QWidget*> m_pages;
     std::uint32_t m_callerWindow = 0;
     std::int32_t m_replyMessage = 0;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -126,6 +127,9 @@ int runProgram(int argc, char** argv) {
         return code;
     }
     QApplication::processEvents();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        form->move(screen->availableGeometry().center() - form->rect().center());
+    }
     form->show();
     QApplication::exec();
 

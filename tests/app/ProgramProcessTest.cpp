@@ -29,8 +29,17 @@ protected:
         for (const char* sub : {"/run", "/common", "/docs", "/tmp"}) {
             ::mkdir((m_dir.path() + sub).c_str(), 0700);
         }
-        writeAppInfo("[Application]\r\nOEM=Standard\r\n[Zaimu]\r\nAppName=vnzaimu\r\nAppTitle=" + kTitleCp932 +
-                     "\r\nHomeDir=Vorne\\Zaimu\r\n[Database]\r\nUser=VORNE\r\nPassword=lodrix\r\n");
+        writeAppInfo("[Application]\r\nOEM=Standard\r\nRegKey=SOFTWARE\\Vorne\r\n[Zaimu]\r\nAppName=vnzaimu\r\n"
+                     "AppTitle=" +
+                     kTitleCp932 +
+                     "\r\nRegKey=RODUZEDUVE\r\nHomeDir=Vorne\\Zaimu\r\n[Database]\r\nUser=VORNE\r\nPassword=lodrix\r\n");
+        writeRegistry("15.2.0");
+    }
+
+    // The accounting product's installation entry with the given version.
+    void writeRegistry(const std::string& version) {
+        writeFile(m_dir.file("common/registry.ini"), "[SOFTWARE\\Vorne\\RODUZEDUVE15]\r\nProduct=" + kTitleCp932 +
+                                                         "\r\nVersion=" + version + "\r\n");
     }
 
     void writeAppInfo(const std::string& content) { writeFile(m_dir.file("common/AppInfo.ini"), content); }
@@ -214,6 +223,20 @@ TEST_F(Program, ApplicationProfileProblems) {
         const auto shown = shownMessages();
         ASSERT_EQ(shown.size(), 1u) << c.name;
         EXPECT_EQ(shown[0], std::string("Error\tOk\t") + c.message) << c.name;
+    }
+}
+
+TEST_F(Program, RefusesAnAccountingProductOlderThanItsMinimum) {
+    for (const char* version : {"14.9.9", "", "15.0.0.1"}) {
+        ::unlink(uiLog().c_str());
+        writeRegistry(version);
+        const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env());
+        EXPECT_EQ(datagrams(r.out), kReplyFailed) << version << "\n" << r.out;
+        const auto shown = shownMessages();
+        ASSERT_EQ(shown.size(), 1u) << version;
+        EXPECT_EQ(shown[0], "Error\tOk\tこのアプリケーションはインストールされている「PALVEX財務」のバージョンに対応していません。"
+                            "\\rバージョン:15.0.0以降をインストールしてください。\\r\\rアプリケーションを強制終了します。")
+            << version;
     }
 }
 
