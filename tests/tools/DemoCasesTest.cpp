@@ -4,6 +4,7 @@
 
 #include "DemoTestSupport.h"
 
+#include "db/DataPasswordV2.h"
 #include "fb/Currency.h"
 #include "fb/Date.h"
 #include "text/Cp932.h"
@@ -39,6 +40,7 @@ struct CompanyRow {
     int versionMajor = 0;
     int branches = 0;
     int assets = 0;
+    std::string dataPassword; // decoded
     // The wizard lists corporations and medical corporations of data version 15.
     bool listed() const { return (dataType == 1 || dataType == 3) && versionMajor == 15; }
 };
@@ -83,6 +85,10 @@ const Registers& registers() {
             });
             company.versionMajor = data.integer("SELECT MAJOR FROM ACCVERSION WHERE REC=1");
             company.branches = data.integer("SELECT COUNT(*) FROM SISETUMST WHERE SCODE<>''");
+            data.forEach(
+                "SELECT ATEXT FROM ACCREG WHERE AGROUP=:G AND ACODE=:K",
+                [&](const fb::Query& q) { company.dataPassword = db::decodeDataPasswordV2(q.field(0).asText(), {}); },
+                {{"G", "基本設定"}, {"K", "データパスワードV2"}});
             r.companies.push_back(company);
             data.forEach("SELECT KS.*, K.KNAME, CASE WHEN K.KCODE IS NULL THEN 0 ELSE 1 END AS HASACCOUNT"
                          " FROM KS_SISAN KS LEFT JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE) ORDER BY KS.REC",
@@ -400,6 +406,8 @@ TEST(DemoCases, CompaniesCoverTheDataSetsTheWizardMeets) {
     EXPECT_TRUE(any([](const CompanyRow& c) { return c.listed() && c.dataType == 3 && c.branches > 0; }))
         << "a medical corporation with facilities";
     EXPECT_TRUE(any([](const CompanyRow& c) { return c.listed() && c.assets == 0; })) << "a company without assets";
+    EXPECT_TRUE(any([](const CompanyRow& c) { return c.listed() && c.assets > 0 && !c.dataPassword.empty(); }))
+        << "an exportable data set with a data password";
     EXPECT_TRUE(any([](const CompanyRow& c) { return !c.listed() && c.dataType == 2; })) << "individual data";
     EXPECT_TRUE(any([](const CompanyRow& c) { return !c.listed() && c.versionMajor < 15; })) << "an old data version";
     // Lump-sum thirds with a fraction, under the rounding settings 1 and 2.

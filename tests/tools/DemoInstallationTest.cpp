@@ -4,6 +4,7 @@
 #include "DemoTestSupport.h"
 
 #include "config/AppInfo.h"
+#include "db/DataPasswordV2.h"
 #include "fb/Date.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
@@ -308,6 +309,16 @@ TEST(DemoInstallation, EachDataDatabaseHoldsItsCompanyInItsLayout) {
         const bool transitional250 =
             std::any_of(c.assets.begin(), c.assets.end(), [](const DemoAsset& a) { return a.teiritu250 == 1; });
         EXPECT_EQ(keys["減価償却設定/250%定率法で償却する経過措置"], transitional250 ? "整数:1" : "整数:0");
+        // The data password only in its text code, which decodes to the demo password.
+        if (*c.dataPassword == '\0') {
+            EXPECT_EQ(keys.count("基本設定/データパスワードV2"), 0u);
+        } else {
+            const std::string coded = keys["基本設定/データパスワードV2"];
+            ASSERT_EQ(coded.rfind("文字:", 0), 0u) << coded;
+            EXPECT_NE(coded.substr(std::string("文字:").size()), c.dataPassword);
+            EXPECT_EQ(db::decodeDataPasswordV2(coded.substr(std::string("文字:").size()), {}), c.dataPassword);
+        }
+        EXPECT_EQ(keys.count("基本設定/データパスワード"), 0u) << "no password in the clear";
 
         // The register, row by row as the table gives it.
         int n = 0;

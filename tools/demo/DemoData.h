@@ -162,6 +162,9 @@ struct DemoCompany {
     std::span<const DemoBranch> branches; // SITEN is 1 when there are any
     std::span<const DemoRight> rights;
     std::span<const DemoAsset> assets;
+    // The data password ("" for none); stored in the product's text code
+    // (settings key データパスワードV2), never in the clear.
+    const char* dataPassword;
 };
 
 std::span<const DemoOperator> operators();

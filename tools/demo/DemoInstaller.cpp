@@ -2,6 +2,7 @@
 
 #include "config/ServerSettings.h"
 #include "config/SystemDef.h"
+#include "db/DataPasswordV2.h"
 #include "db/SchemaScript.h"
 #include "fb/Currency.h"
 #include "fb/Database.h"
@@ -388,28 +389,33 @@ bool anyAsset(const DemoCompany& c, int DemoAsset::*flag) {
 }
 
 // The data's settings keys that the program reads when it opens the data (it would
-// create them with these defaults otherwise).
+// create them with these defaults otherwise), and the data password in the product's
+// text code with the default key and alphabet (AppInfo.ini sets no others).
 void addDataSettings(fb::Database& database, fb::Transaction& transaction, const DemoCompany& c) {
     struct Key {
         const char* group;
         const char* name;
+        const char* type;
         std::string value;
     };
-    const Key keys[] = {
-        {"基本設定", "科目コード桁数", "3"},
-        {"基本設定", "補助コード桁数", "3"},
-        {"基本設定", "部門コード桁数", "0"},
-        {"基本設定", "合算データ区分", "0"},
-        {"基本設定", "合算データ数", "0"},
-        {"減価償却設定", "250%定率法で償却する経過措置", anyAsset(c, &DemoAsset::teiritu250) ? "1" : "0"},
-        {"減価償却設定", "200%定率法で償却する経過措置", anyAsset(c, &DemoAsset::teiritu200) ? "1" : "0"},
+    std::vector<Key> keys = {
+        {"基本設定", "科目コード桁数", "整数", "3"},
+        {"基本設定", "補助コード桁数", "整数", "3"},
+        {"基本設定", "部門コード桁数", "整数", "0"},
+        {"基本設定", "合算データ区分", "整数", "0"},
+        {"基本設定", "合算データ数", "整数", "0"},
+        {"減価償却設定", "250%定率法で償却する経過措置", "整数", anyAsset(c, &DemoAsset::teiritu250) ? "1" : "0"},
+        {"減価償却設定", "200%定率法で償却する経過措置", "整数", anyAsset(c, &DemoAsset::teiritu200) ? "1" : "0"},
     };
+    if (*c.dataPassword != '\0') {
+        keys.push_back({"基本設定", "データパスワードV2", "文字", db::encodeDataPasswordV2(c.dataPassword, {})});
+    }
     fb::Statement insert(database, transaction);
     insert.add("INSERT INTO ACCREG (AGROUP, ACODE, ATYPE, ATEXT) VALUES (:AGROUP, :ACODE, :ATYPE, :ATEXT)");
     for (const Key& k : keys) {
-        insert.setString("ATYPE", "整数");
         insert.setString("AGROUP", k.group);
         insert.setString("ACODE", k.name);
+        insert.setString("ATYPE", k.type);
         insert.setString("ATEXT", k.value);
         insert.execute();
     }
