@@ -5,7 +5,9 @@
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
+#include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/TDM.h"
 #include "export/HojinZeiGenkaDataExport.h"
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
@@ -70,7 +72,10 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
     buildWindow();
 }
 
-TForm1::~TForm1() { FormDestroy(); }
+TForm1::~TForm1() {
+    FormDestroy();
+    m_dm.reset();
+}
 
 void TForm1::buildWindow() {
     setObjectName("Form1");
@@ -259,7 +264,12 @@ bool TForm1::InitializeApplication() {
         }
         QApplication::setApplicationDisplayName(q(m_exportProfile->Caption));
         setWindowTitle(q(m_exportProfile->Caption));
-        // The database module is created here with the database layer.
+        m_dm = std::make_unique<db::TDM>();
+        // The installation's settings of the opened data's information (key file,
+        // data password code); a problem there is told, and the defaults stay.
+        for (const std::string& message : db::loadAccInfoSettings(config::AppInfo.SourceFile)) {
+            platform::showWarning(message);
+        }
         return true;
     } catch (const std::exception&) {
         platform::showError(startupError, MsgButton::Yes);

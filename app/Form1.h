@@ -21,6 +21,9 @@ class QStackedWidget;
 namespace zeruba::exporting {
 class THojinZeiGenkaDataExport;
 }
+namespace zeruba::db {
+class TDM;
+}
 
 namespace zeruba::app {
 
@@ -113,6 +116,8 @@ private:
 
     std::vector<std::string> m_arguments;
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
+    // The database module; it outlives the window's own clean-up.
+    std::unique_ptr<db::TDM> m_dm;
     std::map<QString, QWidget*> m_pages;
     std::uint32_t m_callerWindow = 0;
     std::int32_t m_replyMessage = 0;
