@@ -23,17 +23,20 @@ bool isExecutableFile(const std::string& path) {
     return platform::fileExists(path) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The parent's environment without any Firebird login variables, plus the password.
+// The parent's environment without any Firebird login variables, plus the password;
+// and a UTF-8 locale, since the tool reads the file names of its arguments (UTF-8, as
+// every string of this program) in the character set of its locale.
 std::vector<std::string> childEnvironment(const std::string& password) {
     std::vector<std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view item(*entry);
-        if (item.starts_with("ISC_PASSWORD=") || item.starts_with("ISC_USER=")) {
+        if (item.starts_with("ISC_PASSWORD=") || item.starts_with("ISC_USER=") || item.starts_with("LC_ALL=")) {
             continue;
         }
         env.emplace_back(item);
     }
     env.push_back("ISC_PASSWORD=" + password);
+    env.push_back("LC_ALL=C.UTF-8");
     return env;
 }
 

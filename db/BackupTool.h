@@ -3,7 +3,8 @@
 // Firebird's command-line backup tool (gbak) for the database module: found beside the
 // program, else on PATH; started without a shell, with an argument vector, so that
 // paths with blanks, quotes or any other character reach it unchanged. The password
-// travels in the child's environment (ISC_PASSWORD), never on its command line.
+// travels in the child's environment (ISC_PASSWORD), never on its command line; the
+// child runs under the UTF-8 locale C.UTF-8, in which it reads those paths.
 
 #include <functional>
 #include <stdexcept>

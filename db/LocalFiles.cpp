@@ -3,11 +3,13 @@
 #include "db/ErrorReport.h"
 #include "platform/Folders.h"
 
-#include <QFile>
-#include <QString>
+#include "db/DbUtil.h"
 
-#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,6 +25,89 @@ bool isWindowsDriveRoot(const std::string& path) {
         return false;
     }
     return path.size() == 2 || path[2] == '\\' || path[2] == '/';
+}
+
+std::string dataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* entry = ::getpwuid(::getuid());
+        home = entry != nullptr ? entry->pw_dir : nullptr;
+    }
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
+}
+
+// Percent-encoding of a path for the Path line of a .trashinfo file.
+std::string encodedPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool writeNewFile(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+// The user's trash of the desktop (the freedesktop.org trash in the data home): the item
+// is renamed into Trash/files with a Trash/info record of where it came from, so a file
+// manager can put it back. Only an item on the same file system as the trash can go
+// there; for any other there is no trash (false).
+bool moveToTrash(const fs::path& item) {
+    const std::string home = dataHome();
+    if (home.empty()) {
+        return false;
+    }
+    const fs::path trash = fs::path(home) / "Trash";
+    std::error_code ec;
+    fs::create_directories(trash / "files", ec);
+    fs::create_directories(trash / "info", ec);
+    fs::permissions(trash, fs::perms::owner_all, ec);
+    struct stat itemStat {};
+    struct stat trashStat {};
+    if (::lstat(item.c_str(), &itemStat) != 0 || ::stat((trash / "files").c_str(), &trashStat) != 0 ||
+        itemStat.st_dev != trashStat.st_dev) {
+        return false;
+    }
+    const std::string base = item.filename().string();
+    const std::string record = "[Trash Info]\nPath=" + encodedPath(fs::absolute(item).lexically_normal().string()) +
+                               "\nDeletionDate=" + util::localTime("%Y-%m-%dT%H:%M:%S") + "\n";
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        const fs::path info = trash / "info" / (name + ".trashinfo");
+        // The info file is created exclusively first: it reserves the name.
+        if (!writeNewFile(info, record)) {
+            continue;
+        }
+        const fs::path target = trash / "files" / name;
+        if (!fs::exists(fs::symlink_status(target, ec)) && ::rename(item.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+        fs::remove(info, ec);
+        if (fs::exists(fs::symlink_status(target, ec))) {
+            continue;
+        }
+        return false;
+    }
+    return false;
 }
 
 // Copies one file through a temporary file in the target folder.
@@ -80,7 +165,7 @@ bool shellDelete(const std::string& path, bool undo) {
     if (!fs::exists(fs::symlink_status(local, ec))) {
         return false;
     }
-    if (undo && QFile::moveToTrash(QString::fromStdString(local.string()))) {
+    if (undo && moveToTrash(local)) {
         return true;
     }
     const std::uintmax_t removed = fs::remove_all(local, ec);

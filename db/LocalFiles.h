@@ -18,7 +18,8 @@ bool fileExists(const std::string& path);
 // Creates the folder with all missing parents; true when it exists afterwards.
 bool makeDir(const std::string& path);
 // Deletes a file or a folder with its content without asking; with undo the item goes
-// to the desktop's trash (deleted for good when there is no trash for it). A protected
+// to the desktop's trash ($XDG_DATA_HOME/Trash, the freedesktop.org layout), or is
+// deleted for good when it lies on another file system than that trash. A protected
 // path shows "ルート・システムディレクトリは、削除できません。<path> " and gives false.
 bool shellDelete(const std::string& path, bool undo);
 // Copies a file or a folder (with its content) without asking, creating missing

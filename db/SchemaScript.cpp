@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -222,6 +223,20 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
+constexpr auto kTemplateUnusedFor = std::chrono::hours(24 * 7);
+
+void removeUnusedTemplates(const std::string& folder) {
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code statError;
+        const auto written = entry.last_write_time(statError);
+        if (!statError && entry.path().extension() == ".fdb" && now - written > kTemplateUnusedFor) {
+            std::filesystem::remove(entry.path(), statError);
+        }
+    }
+}
+
 // Building a database runs some seventy committed DDL statements, each flushed to
 // disk: close to a second. Local databases are therefore copied from a template that
 // is built once per distinct script content, page size and owner, and kept in the
@@ -268,7 +283,11 @@ std::string templateFor(const std::vector<std::string>& scriptFiles, const std::
         std::filesystem::remove(building);
         buildDatabase(building, userName, "", scriptFiles, pageSize);
         std::filesystem::rename(building, path);
+        removeUnusedTemplates(folder);
     }
+    // The modification time marks the last use; templates of scripts long changed go.
+    std::error_code ignored;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ignored);
     checked.insert(path);
     return path;
 }

@@ -28,6 +28,7 @@ constexpr std::array<std::string_view, 3> kFileModes = {"FEXIST", "FCOPY", "FDEL
 constexpr std::array<std::string_view, 3> kDirModes = {"DEXIST", "MKDIR", "RMDIR"};
 constexpr const char* kTemporaryBackupExtension = ".fb_";
 constexpr const char* kToolLogName = "gbak.log";
+constexpr const char* kEmbeddedAdministrator = "SYSDBA";
 constexpr const char* kRestoreFailed = "データベースのリストアに失敗しました。";
 
 using util::isBlank;
@@ -101,8 +102,15 @@ bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool
             return false;
         }
         fb::ServiceManager service;
-        service.setHost(config::SystemMode != 0 && h != kLocalHost ? h : std::string());
-        service.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        const bool local = config::SystemMode == 0 || h.empty() || h == kLocalHost;
+        service.setHost(local ? std::string() : h);
+        if (local) {
+            // The embedded engine trusts this process and lists its attachments only to
+            // the administrator's name; no password is involved.
+            service.setLogin(kEmbeddedAdministrator, "");
+        } else {
+            service.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        }
         ownWasOpen = own.isAttached();
         if (!keepOwn && ownWasOpen) {
             own.detach();
