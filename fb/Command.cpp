@@ -124,9 +124,17 @@ void Command::Impl::ensurePrepared() {
         throw std::logic_error("prepare: empty SQL text");
     }
     const PositionalSql& sql = positional();
+    // The attachment's character set is SJIS_0208: a literal in the statement text is
+    // stored as the bytes sent, so the text goes out in code page 932 like every value.
+    std::string sqlBytes;
+    try {
+        sqlBytes = text::toCp932(sql.sql);
+    } catch (const text::EncodingError& e) {
+        throw std::logic_error(std::string("prepare: ") + e.what());
+    }
     api::Status status;
-    statement = database->attachment->prepare(status.get(), transaction->handle, static_cast<unsigned>(sql.sql.size()),
-                                              sql.sql.c_str(), Database::kDialect,
+    statement = database->attachment->prepare(status.get(), transaction->handle, static_cast<unsigned>(sqlBytes.size()),
+                                              sqlBytes.c_str(), Database::kDialect,
                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     if (status.failed()) {
         statement = nullptr;

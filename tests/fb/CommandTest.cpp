@@ -35,6 +35,20 @@ TEST_F(CommandTest, TextReachesTheDatabaseAsCp932Bytes) {
     m_tr.commit();
 }
 
+TEST_F(CommandTest, LiteralsInTheStatementTextAreStoredAsCp932Too) {
+    m_tr.start();
+    Statement insert(m_db, m_tr);
+    insert.add(std::string("INSERT INTO ITEMS (ID, CODE, NAME) VALUES (2, 'A', '整数") + kTilde + "')");
+    insert.execute();
+    Query q(m_db, m_tr);
+    q.add("SELECT NAME, CAST(NAME AS VARCHAR(80) CHARACTER SET OCTETS) AS NAMEBYTES FROM ITEMS WHERE NAME = '整数" +
+          std::string(kTilde) + "'");
+    q.open();
+    ASSERT_FALSE(q.atEnd()) << "a literal in a WHERE clause matches the stored text";
+    EXPECT_EQ(q.field("NAMEBYTES").asBlob(), "\x90\xae\x90\x94\x81\x60");
+    m_tr.commit();
+}
+
 // Firebird's SJIS_0208 knows only JIS X 0208: a CHAR value holding an NEC special
 // character is stored, but the engine cannot pad it when reading it back. VARCHAR
 // columns carry such characters (see above); the read error arrives as a DbError.
