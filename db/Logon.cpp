@@ -24,8 +24,12 @@ constexpr const char* kConnectFailed = "財務システムデータベースの�
 constexpr const char* kExceptionHeading = "[例外内容]";
 constexpr const char* kLikelyCauses = "ログイン処理に失敗しました。以下の理由が考えられます。";
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Code points of a valid UTF-8 text: every byte that does not continue a sequence.
 int codePoints(std::string_view utf8) {
@@ -36,15 +40,6 @@ int codePoints(std::string_view utf8) {
         }
     }
     return n;
-}
-
-std::string replaceName(const char* format, const std::string& name) {
-    std::string text = format;
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, name);
-    }
-    return text;
 }
 
 void setLines(TMessage2InfoRec& rec, std::initializer_list<std::string> lines) {
@@ -68,7 +63,8 @@ void describeConnectError(const fb::DbError& error, TMessage2InfoRec& rec) {
     // Initialised again, as the likely causes replace everything said so far.
     platform::InitMessageInfo(platform::kMessage2Information, rec);
     if (config::SystemMode == 0) {
-        setLines(rec, {kLikelyCauses, "１）データファイルが見つからない。", "２）別のプロセスがデータファイルを使用中。"});
+        setLines(rec,
+                 {kLikelyCauses, "１）データファイルが見つからない。", "２）別のプロセスがデータファイルを使用中。"});
     } else {
         setLines(rec, {kLikelyCauses, "１）サーバー上でFireBirdサービスが起動しているか確認して下さい。",
                        "２）ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。",
@@ -113,7 +109,15 @@ bool IsAcceptablePassword(std::string_view password) {
     return text::isCp932Representable(password) && codePoints(password) <= kPasswordMaxLength;
 }
 
-int LastConnectMode() { return config::ReadConnectMode() == 0 ? 0 : 1; }
+std::string LogonFailedText() {
+    std::string text = kLogonFailedFormat;
+    text.replace(text.find("%s"), 2, config::SystemDef.AppName);
+    return text;
+}
+
+int LastConnectMode() {
+    return config::ReadConnectMode() == 0 ? 0 : 1;
+}
 
 std::string ServerDataRootFor(const std::string& dataDir, const std::string& serverDir) {
     const bool hasDrive = dataDir.size() >= 2 && isAsciiLetter(dataDir[0]) && dataDir[1] == ':';
@@ -225,13 +229,13 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
             transaction.rollbackNoThrow();
         }
         ReportDbError(e, kLogonLogName, "");
-        platform::showError(replaceName(kLogonFailedFormat, sys.AppName));
+        platform::showError(LogonFailedText());
     } catch (const std::exception& e) {
         IBQuery1.clearParams();
         if (transaction.isActive()) {
             transaction.rollbackNoThrow();
         }
-        ShowErrorDetail(replaceName(kLogonFailedFormat, sys.AppName), e.what());
+        ShowErrorDetail(LogonFailedText(), e.what());
     }
     sys.OperatorCode = 0;
     outcome.Result = TLogonResult::Failed;

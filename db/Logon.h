@@ -66,6 +66,8 @@ constexpr const char* kLogonNoServerFolder = "データサーバー上のデー�
 // "%s" is the application's display name (config::SystemDef.AppName).
 constexpr const char* kLogonFailedFormat = "ログイン処理に失敗しました。\r%sを終了します。";
 constexpr const char* kLogonLogName = "TLogonBox.OKBtnClick";
+// kLogonFailedFormat with config::SystemDef.AppName.
+std::string LogonFailedText();
 
 // Limits of the entry fields.
 constexpr int kOperatorCodeMaxDigits = 9;
