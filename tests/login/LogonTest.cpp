@@ -8,14 +8,8 @@
 #include "db/ErrorReport.h"
 #include "db/Logon.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <filesystem>
-#include <stdexcept>
 
 namespace zeruba::db::test {
 namespace {
@@ -35,21 +29,6 @@ constexpr const char* kClientServerCauses =
     "２）ログイン画面の[サーバー設定]ボタンを押して正しい情報が設定されているか確認して下さい。\r"
     "３）Windowsファイヤーウォール(市販のセキュリティソフト含む)が有効の場合は、"
     "このアプリケーションがサーバーと通信できる状態か確認して下さい。";
-
-// A local port nobody listens on: bound by the kernel's choice, then released.
-int unusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free local port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LogonTest : public LogonFixture {
 protected:
