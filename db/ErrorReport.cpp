@@ -40,6 +40,17 @@ constexpr const char* kNetworkLostText =
     "何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が切断されました。";
 constexpr const char* kStandAloneNote = "\r※注意 共有サーバーのデータ利用時は自動保管されません。\r";
 
+// The connection to the server is gone: the network error an attachment meets, and the
+// read or write errors (then "connection lost") of a connection that was working, which
+// is how the client library reports a broken one.
+constexpr std::int32_t kConnectionLostCodes[] = {fb::status::kNetworkError, 335544726 /* net_read_err */,
+                                                 335544727 /* net_write_err */, 335544741 /* lost_db_connection */};
+
+bool isConnectionLost(const fb::DbError& error) {
+    return std::find(std::begin(kConnectionLostCodes), std::end(kConnectionLostCodes), error.statusCode()) !=
+           std::end(kConnectionLostCodes);
+}
+
 std::string oneLine(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -141,7 +152,7 @@ void ReportDbError(const fb::DbError& error, const std::string& logName, const s
     writeLogFiles(FormatDbErrorLog(error, logName));
 
     std::string text = message;
-    if (error.statusCode() == fb::status::kNetworkError) {
+    if (isConnectionLost(error)) {
         FatalDbStop = true;
         text = std::string(kNetworkLostText) + kRestartText;
     } else if (error.statusCode() == fb::status::kConsistencyCheck) {

@@ -35,9 +35,11 @@ constexpr const char* kErrorLogName = "ErrFbAccess";
 
 // Logs the failure, shows Message (nothing when it is empty, unless the failure is
 // fatal) with the details "IBXエラーコード:<status>", the server's message and the
-// Japanese explanation. Status 335544721 (network connection lost) and 335544333
-// (server consistency check) set FatalDbStop, show the fixed closing text instead and
-// end the process through platform::immediateExit after the message was answered.
+// Japanese explanation. A lost connection to the server (status 335544721, and the read
+// and write errors 335544726, 335544727 and 335544741 with which the client library
+// reports a connection that broke while in use) and the server's consistency check
+// (335544333) set FatalDbStop, show the fixed closing text instead and end the process
+// through platform::immediateExit after the message was answered.
 void ReportDbError(const fb::DbError& error, const std::string& logName, const std::string& message);
 
 // For a catch block: reports the exception being handled, a fb::DbError through

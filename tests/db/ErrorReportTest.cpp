@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
                               "切断されました。") +
                       kRestartText},
+        FatalCase{"read_error_of_a_broken_connection", 335544726, 1, "message",
+                  std::string("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
+                              "切断されました。") +
+                      kRestartText},
         FatalCase{"consistency_check", 335544333, 1, "", std::string("（isc 内部のソフトウェア一貫性チェック）") + kRestartText}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 

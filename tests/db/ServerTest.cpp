@@ -1,0 +1,364 @@
+// The database module against the Firebird server on 127.0.0.1:3050 (scripts/fbserver
+// start): login failures, the network attachment form, the server's list of attached
+// databases, services and the backup tool through the server, dropping through the
+// network form, and a connection that breaks (the fatal stop, in a separate process).
+// Outside CI a missing server skips these tests with a note; with CI set they fail.
+
+#include "DbTestSupport.h"
+
+#include "config/SystemDef.h"
+#include "db/ErrorReport.h"
+#include "db/SchemaScript.h"
+#include "fb/DbError.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zeruba::db::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kServerPort = 3050;
+
+std::string envOr(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+int connectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        return fd;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return -1;
+}
+
+// A port nobody listens on: bound by the kernel's choice, then released.
+std::uint16_t unusedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("no free local port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool serverAnswers() {
+    const int fd = connectTo(kServerPort);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// A loopback TCP relay between the client library and the server, which the test can
+// cut like a network cable.
+class Relay {
+public:
+    Relay() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("relay: cannot listen");
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Relay() {
+        cut();
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    std::uint16_t port() const { return m_port; }
+    // Closes every relayed connection; later connections are refused.
+    void cut() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cut = true;
+        for (int fd : m_sockets) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    int connections() const { return m_connections; }
+
+private:
+    void run() {
+        std::vector<std::pair<int, int>> pairs;
+        while (!m_stop) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
+            for (const auto& [a, b] : pairs) {
+                fds.push_back({a, POLLIN, 0});
+                fds.push_back({b, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 50) <= 0) {
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const int server = m_cut ? -1 : connectTo(kServerPort);
+                if (client >= 0 && server >= 0) {
+                    pairs.emplace_back(client, server);
+                    m_sockets.push_back(client);
+                    m_sockets.push_back(server);
+                    ++m_connections;
+                } else if (client >= 0) {
+                    ::close(client);
+                }
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                if (fds[i].revents == 0) {
+                    continue;
+                }
+                const auto& pair = pairs[(i - 1) / 2];
+                const int from = fds[i].fd;
+                const int to = from == pair.first ? pair.second : pair.first;
+                char buffer[16384];
+                const ssize_t n = ::read(from, buffer, sizeof buffer);
+                if (n > 0) {
+                    ssize_t done = 0;
+                    while (done < n) {
+                        const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+                        if (w <= 0) {
+                            break;
+                        }
+                        done += w;
+                    }
+                } else {
+                    ::shutdown(to, SHUT_RDWR);
+                }
+            }
+        }
+        for (const auto& [a, b] : pairs) {
+            ::close(a);
+            ::close(b);
+        }
+    }
+
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::mutex m_mutex;
+    bool m_cut = false;
+    std::vector<int> m_sockets;
+};
+
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!serverAnswers()) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
+            }
+            GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
+        }
+        resetProcessState();
+        // The server's own user reads and writes these files.
+        ::chmod(m_temp.path().c_str(), 0755);
+        m_folder = m_temp.path() + "/server";
+        fs::create_directories(m_folder);
+        ::chmod(m_folder.c_str(), 0777);
+        m_dataFolder = m_folder + "/data";
+        makeServerDatabase(m_folder + "/vnaccdef.fdb", SchemaKind::System);
+        makeServerDatabase(m_dataFolder + "/vnacc.fdb", SchemaKind::Data);
+        config::TSystemDef& sys = config::SystemDef;
+        config::SystemMode = 1;
+        sys.HostName = "localhost";
+        sys.DataDir = m_folder;
+        sys.DataPath = m_dataFolder;
+        sys.UserName = envOr("ZERUBA_FB_USER", "VORNE");
+        sys.Password = envOr("ZERUBA_FB_PASSWORD", "lodrix");
+        sys.LogDir = m_temp.path() + "/log";
+        sys.TempDir = m_temp.path() + "/temp";
+        sys.ComputerName = "PC-SERVER";
+        platform::setInteraction(&m_ui);
+        m_dm = std::make_unique<TDM>();
+    }
+    void TearDown() override {
+        m_dm.reset();
+        platform::setInteraction(nullptr);
+        resetProcessState();
+    }
+    // Built locally from the template and opened to the server's user; only the server
+    // opens it afterwards.
+    void makeServerDatabase(const std::string& file, SchemaKind kind) const {
+        fs::create_directories(fs::path(file).parent_path());
+        ::chmod(fs::path(file).parent_path().c_str(), 0777);
+        createSchemaDatabase(file, kDbUser, kDbPassword, kind);
+        ::chmod(file.c_str(), 0666);
+    }
+    std::string logText() const { return zeruba::test::readFile(m_temp.path() + "/log/ErrFbAccess.log"); }
+    std::string serverValue(const std::string& file, const std::string& sql) const {
+        fb::Database db;
+        db.setName("localhost:" + file);
+        db.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        db.attach();
+        return queryText(db, sql);
+    }
+
+    zeruba::test::TempDir m_temp;
+    std::string m_folder;
+    std::string m_dataFolder;
+    platform::ScriptedInteraction m_ui;
+    std::unique_ptr<TDM> m_dm;
+};
+
+TEST_F(ServerFixture, AWrongPasswordIsExplainedAndNeverLogged) {
+    const std::string wrong = "Wr0ng-S3cret";
+    config::SystemDef.Password = wrong;
+    EXPECT_FALSE(m_dm->fnAccDefConnected("", true));
+    ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+    EXPECT_TRUE(m_ui.messageTexts()[0].ends_with("\r（ユーザー名とパスワードが定義されていません。）"))
+        << m_ui.messageTexts()[0];
+    EXPECT_EQ(m_dm->IBDatabaseDEF.paramLines(),
+              (std::vector<std::string>{"user_name=" + config::SystemDef.UserName, "password=*****", "lc_ctype=SJIS_0208"}));
+    const std::string log = logText();
+    EXPECT_NE(log.find("Error=TDM.fnAccDefConnected [335544472]"), std::string::npos) << log;
+    EXPECT_NE(log.find(",DBName=localhost:,"), std::string::npos) << "no data database named yet";
+    EXPECT_EQ(log.find(wrong), std::string::npos);
+    EXPECT_EQ(zeruba::test::readFile(m_temp.path() + "/log/ErrFbAccess.txt").find(wrong), std::string::npos);
+
+    config::SystemDef.UserName = "NOBODY_AT_ALL";
+    config::SystemDef.Password = "lodrix";
+    EXPECT_FALSE(m_dm->fnAccDatConnected("", "", false));
+    EXPECT_NE(logText().find("Error=TDM.fnAccDatConnected [335544472]"), std::string::npos);
+}
+
+TEST_F(ServerFixture, DataAttachesThroughTheServerInTheNetworkForm) {
+    ASSERT_TRUE(m_dm->fnAccDefConnected("", true)) << m_ui.messageTexts().at(0);
+    EXPECT_EQ(m_dm->IBDatabaseDEF.name(), "localhost:" + m_folder + "/vnaccdef.fdb");
+    ASSERT_TRUE(m_dm->fnAccDatConnected("", "", false));
+    EXPECT_EQ(m_dm->IBDatabaseDAT.name(), "localhost:" + m_dataFolder + "/vnacc.fdb");
+    // The server's paths are compared in their short form, which the installation's
+    // procedure gives; without it the question cannot be answered on the server.
+    EXPECT_FALSE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", true, m_dataFolder));
+    ASSERT_FALSE(m_ui.messageTexts().empty());
+    EXPECT_TRUE(m_ui.messageTexts()[0].starts_with("サーバーからのファイル名の変換(LongToShort)に失敗しました。"));
+    EXPECT_TRUE(m_dm->IBDatabaseDAT.isAttached());
+}
+
+TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
+    const std::string database = m_dataFolder + "/vnacc.fdb";
+    {
+        fb::Database db;
+        db.setName("localhost:" + database);
+        db.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
+        db.attach();
+        execSql(db, "INSERT INTO OPINF (OPCODE) VALUES (1)");
+        execSql(db, "INSERT INTO ACCVERSION (REC, MAJOR, MINOR1, MINOR2) VALUES (1, 12, 1, 0)");
+    }
+    // The service writes the backup on the server's side.
+    const std::string serviceBackup = m_folder + "/service.fbk";
+    ASSERT_TRUE(m_dm->BackupFDB(TProtocol::Tcp, "localhost", true, serviceBackup, database))
+        << m_ui.messageTexts().at(0);
+    const std::string restoredFolder = m_folder + "/restored";
+    fs::create_directories(restoredFolder);
+    ::chmod(restoredFolder.c_str(), 0777);
+    ASSERT_TRUE(m_dm->RestoreFDB(TProtocol::Tcp, "localhost", true, serviceBackup, restoredFolder + "/vnacc.fdb"))
+        << m_ui.messageTexts().at(0);
+    EXPECT_FALSE(m_dm->IBDatabaseDAT.isAttached());
+    EXPECT_EQ(serverValue(restoredFolder + "/vnacc.fdb", "SELECT COUNT(*) FROM OPINF"), "0");
+
+    // The tool logs in with the password from its environment; it writes the backup here.
+    const std::string toolBackup = m_temp.path() + "/tool backup.fbk";
+    ASSERT_TRUE(m_dm->BackupFDBByTool("localhost", true, toolBackup, database));
+    const std::string toolFolder = m_folder + "/tool \"restored\"";
+    fs::create_directories(toolFolder);
+    ::chmod(toolFolder.c_str(), 0777);
+    ASSERT_TRUE(m_dm->RestoreFDBByTool("localhost", true, toolBackup, toolFolder + "/vnacc.fdb"))
+        << m_ui.messageTexts().at(0);
+    EXPECT_EQ(m_dm->IBDatabaseDAT.name(), "localhost:" + toolFolder + "/vnacc.fdb") << "left attached";
+    std::string version;
+    m_dm->fnGetDataBaseVer(version);
+    EXPECT_EQ(version, "12.1.0");
+    EXPECT_EQ(queryText(m_dm->IBDatabaseDAT, "SELECT COUNT(*) FROM OPINF"), "0");
+    m_dm->AccDatDisconnect("", false, false);
+
+    config::SystemDef.Password = "not-the-password";
+    EXPECT_THROW(m_dm->BackupFDBByTool("localhost", true, m_temp.path() + "/denied.fbk", database),
+                 std::runtime_error);
+    EXPECT_TRUE(m_ui.messageTexts().empty());
+}
+
+TEST_F(ServerFixture, DroppingThroughTheLoopbackAddressUsesTheNetworkForm) {
+    EXPECT_TRUE(m_dm->AccDatDropDatabase("127.0.0.1", m_dataFolder));
+    EXPECT_FALSE(fs::exists(m_dataFolder + "/vnacc.fdb"));
+    EXPECT_TRUE(m_ui.messageTexts().empty());
+}
+
+// A broken connection ends the program: run in a separate process whose connection goes
+// through a relay that the test cuts while the data is attached.
+TEST_F(ServerFixture, ABrokenConnectionEndsTheProgramWithTheNetworkText) {
+    Relay relay;
+    const std::string messages = m_temp.path() + "/messages.txt";
+    const std::string go = m_temp.path() + "/go";
+    zeruba::test::BackgroundProcess probe(
+        zeruba::test::binDir() + "/test_db_probe",
+        {"127.0.0.1/" + std::to_string(relay.port()), m_dataFolder, m_temp.path() + "/log", messages, go});
+    ASSERT_TRUE(probe.waitForLine("ATTACHED", 30).has_value());
+    relay.cut();
+    zeruba::test::writeFile(go, "");
+    const zeruba::test::ProcessResult result = probe.wait(30);
+    EXPECT_EQ(result.exitCode, kFatalDbStopExitCode) << result.out << result.err;
+    EXPECT_EQ(result.out.find("VERSION"), std::string::npos) << "the process ended inside the report";
+    const std::vector<std::string> shown = zeruba::test::readLines(messages);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
+                            "切断されました。\\r\\r[OK]ボタンを押すとアプリケーションの終了処理に入ります。"),
+              std::string::npos)
+        << shown[0];
+    EXPECT_EQ(shown[0].find("※注意"), std::string::npos) << "client/server mode: no stand-alone note";
+    const std::vector<std::string> log = zeruba::test::readLines(m_temp.path() + "/log/ErrFbAccess.log");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find(",PROBE,0,Serial=,AppVer=,DBName=127.0.0.1/" + std::to_string(relay.port()) +
+                          ":127.0.0.1/" + std::to_string(relay.port()) + ":" + m_dataFolder + "/vnacc.fdb,DataVer="),
+              std::string::npos)
+        << log[0];
+    // A connection that breaks while in use is reported as a read error.
+    EXPECT_TRUE(log[1].starts_with("Error=TDM.fnGetDataBaseVer [335544726] ")) << log[1];
+}
+
+TEST_F(ServerFixture, NoServerListeningEndsTheProgramAsWell) {
+    const std::string messages = m_temp.path() + "/messages.txt";
+    const zeruba::test::ProcessResult result =
+        zeruba::test::runProcess(zeruba::test::binDir() + "/test_db_probe",
+                                 {"127.0.0.1/" + std::to_string(unusedPort()), m_dataFolder, m_temp.path() + "/log",
+                                  messages});
+    EXPECT_EQ(result.exitCode, kFatalDbStopExitCode) << result.out << result.err;
+    EXPECT_EQ(zeruba::test::readLines(messages).size(), 1u);
+    const std::vector<std::string> log = zeruba::test::readLines(m_temp.path() + "/log/ErrFbAccess.txt");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[1].starts_with("Error=TDM.fnAccDatConnected [335544721] ")) << log[1];
+}
+
+} // namespace
+} // namespace zeruba::db::test
