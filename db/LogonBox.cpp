@@ -83,6 +83,8 @@ void TLogonBox::buildScreen() {
     txtPassword->setGeometry(110, 48, 170, 22);
     txtPassword->setMaxLength(kPasswordMaxLength);
     txtPassword->setEchoMode(QLineEdit::Password);
+    // Masked with "*" whatever the style's own mask character.
+    txtPassword->setStyleSheet("lineedit-password-character: 42;");
     txtPassword->setToolTip("パスワードを入力します。");
     auto* lblGroup = label(entries, "グループ:", 230, 22);
     txtGroupID = new QLineEdit(entries);

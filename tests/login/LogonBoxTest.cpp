@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +71,8 @@ TEST_F(LogonBoxTest, TextsFieldsAndHints) {
     EXPECT_FALSE(box.txtGroupID->isVisible());
     EXPECT_FALSE(box.btnUpPassword->isVisible());
     EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(box.txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, box.txtPassword),
+              '*');
     EXPECT_EQ(box.txtPassword->maxLength(), 16);
     // Only digits, at most nine.
     QTest::keyClicks(box.txtOpCode, "1a2b3-4");
