@@ -7,6 +7,7 @@
 #include "config/SystemDef.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/LogonBox.h"
 #include "db/TDM.h"
 #include "export/HojinZeiGenkaDataExport.h"
 #include "platform/CallerWindow.h"
@@ -277,7 +278,16 @@ bool TForm1::InitializeApplication() {
     }
 }
 
-bool TForm1::ShowLogin() { return loginStep ? loginStep() : true; }
+bool TForm1::ShowLogin() {
+    if (loginStep) {
+        return loginStep();
+    }
+    db::TLogonBox box(*m_dm, this);
+    if (!box.initialized()) {
+        return false;
+    }
+    return box.exec() == QDialog::Accepted;
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -294,21 +304,36 @@ void TForm1::FirstShow() {
         close();
         return;
     }
-    if (!loginStep) {
-        // No login screen in this build yet: the wizard runs without an operator.
-        return;
-    }
     if (!ShowLogin()) {
+        if (m_dm) {
+            m_dm->IBDatabaseDEF.detach();
+        }
         close();
         return;
     }
     m_loggedIn = true;
+    if (!m_dm->fnGetSysDef()) {
+        m_dm->DeleteLogonInfo();
+        m_loggedIn = false;
+        close();
+        return;
+    }
+    m_dm->LoadEraTable();
 }
 
 void TForm1::ReleaseOnClose() {
-    // Releasing opened data and deleting the operator's logon record come with the
-    // database layer; without them there is nothing attached to release.
+    // Releasing opened data (and storing shared data back) comes with the data choice;
+    // until then no data is ever opened.
     m_dataOpen = false;
+    if (m_loggedIn && m_dm) {
+        if (!m_dm->IBDatabaseDEF.isAttached()) {
+            m_dm->fnAccDefConnected(config::SystemDef.HostName, true);
+        }
+        if (m_dm->IBDatabaseDEF.isAttached()) {
+            m_dm->DeleteLogonInfo();
+            m_dm->IBDatabaseDEF.detach();
+        }
+    }
     m_loggedIn = false;
 }
 
@@ -316,9 +341,16 @@ void TForm1::closeFromOutside() {
     m_closeFromOutside = true;
     // Before the first show the start-up is still running (or failing, with its own
     // result); the close takes effect once the window is up.
-    if (m_shownOnce) {
-        close();
+    if (!m_shownOnce) {
+        return;
     }
+    // A modal screen on top (the login) is closed first; the main window follows when
+    // control returns to it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        modal->close();
+        return;
+    }
+    close();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
