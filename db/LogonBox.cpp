@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 
 namespace zeruba::db {
@@ -163,6 +164,12 @@ void TLogonBox::FormCreate() {
 
 void TLogonBox::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Centred on the screen, not on the main window behind it.
+    if (const QScreen* screen = this->screen(); screen != nullptr) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     raise();
     activateWindow();
     btnServerSettei->setEnabled(btnCS->isChecked());

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -43,7 +44,10 @@ protected:
 };
 
 TEST_F(LogonBoxTest, TextsFieldsAndHints) {
-    TLogonBox box(*m_dm);
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 150);
+    owner.show();
+    TLogonBox box(*m_dm, &owner);
     ASSERT_TRUE(box.initialized());
     EXPECT_EQ(box.windowTitle(), "ログイン");
     EXPECT_EQ(box.size(), QSize(378, 300));
@@ -68,6 +72,9 @@ TEST_F(LogonBoxTest, TextsFieldsAndHints) {
     EXPECT_EQ(box.CancelBtn->text(), "キャンセル");
 
     box.show();
+    // Centred on the screen, not on its owner.
+    const QPoint offset = box.frameGeometry().center() - box.screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
     EXPECT_FALSE(box.txtGroupID->isVisible());
     EXPECT_FALSE(box.btnUpPassword->isVisible());
     EXPECT_EQ(box.txtPassword->echoMode(), QLineEdit::Password);

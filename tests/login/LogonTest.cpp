@@ -367,6 +367,32 @@ TEST_F(LogonTest, ASystemDatabaseOfAnotherCharacterSet) {
     EXPECT_EQ(latin.logonRecords(), (std::vector<LogonRecord>{{100000015, kComputerName}}));
 }
 
+// What the main window does around the login: the operator's settings and the era
+// table after it; the logon record deleted and the system database detached at the end,
+// or at once when the settings cannot be loaded.
+TEST_F(LogonTest, TheMainWindowsSequenceLeavesNoLogonRecord) {
+    ASSERT_EQ(attempt(0, "15", "secret").Result, TLogonResult::LoggedOn);
+    ASSERT_TRUE(m_dm->fnGetSysDef());
+    m_dm->LoadEraTable();
+    EXPECT_EQ(m_system->logonRecords().size(), 1u);
+    // Closing: attach again if needed, delete the record, detach.
+    ASSERT_TRUE(m_dm->fnAccDefConnected("", true));
+    m_dm->DeleteLogonInfo();
+    m_dm->IBDatabaseDEF.detach();
+    EXPECT_TRUE(m_system->logonRecords().empty());
+    EXPECT_TRUE(messages().empty());
+
+    // The operator's settings cannot be read: the record goes at once.
+    m_system->exec("DROP TABLE SYSDEF");
+    ASSERT_EQ(attempt(0, "15", "secret").Result, TLogonResult::LoggedOn);
+    EXPECT_FALSE(m_dm->fnGetSysDef());
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("システム情報の取得に失敗しました。\rアプリケーションを終了します。", 0), 0u);
+    m_dm->DeleteLogonInfo();
+    m_dm->IBDatabaseDEF.detach();
+    EXPECT_TRUE(m_system->logonRecords().empty());
+}
+
 TEST_F(LogonTest, LastConnectModePreselection) {
     struct Case {
         const char* stored; // nullptr: no key
