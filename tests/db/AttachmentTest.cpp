@@ -26,6 +26,7 @@ struct NameCase {
     const char* folder;
     bool alwaysNetwork;
     const char* expected;
+    friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AttachmentNames : public ::testing::TestWithParam<NameCase> {

@@ -63,6 +63,7 @@ struct TextCase {
     std::int32_t status;
     std::int32_t sql;
     const char* text;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.status << "/" << c.sql; }
 };
 
 class FbErrorTextRows : public ::testing::TestWithParam<TextCase> {};
@@ -200,6 +201,7 @@ struct FatalCase {
     std::uint8_t systemMode;
     const char* message;
     std::string expectedText;
+    friend void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FatalReport : public ErrorReport, public ::testing::WithParamInterface<FatalCase> {};

@@ -61,6 +61,7 @@ TEST_F(FileOperations, DeletingWithUndoKeepsTheItemRecoverable) {
 
 struct RefusalCase {
     const char* path;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 };
 
 class ProtectedPaths : public FileOperations, public ::testing::WithParamInterface<RefusalCase> {};

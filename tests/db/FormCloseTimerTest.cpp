@@ -25,16 +25,10 @@ public:
     }
 };
 
+// The application object is made by the test program's main.
 class FormCloseTimerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_db";
-            static char* argv[] = {name, nullptr};
-            s_app = std::make_unique<QCoreApplication>(argc, argv);
-        }
-    }
+    void SetUp() override { ASSERT_NE(QCoreApplication::instance(), nullptr); }
     // Runs the event loop for a while.
     static void processFor(int ms) {
         QElapsedTimer clock;
@@ -43,7 +37,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
-    static inline std::unique_ptr<QCoreApplication> s_app;
 };
 
 TEST_F(FormCloseTimerTest, ClosesTheTaggedWindowOnceAfterTheInterval) {

@@ -184,6 +184,7 @@ struct RuleCase {
     std::uint8_t edition;
     std::uint8_t mode;
     bool cloud;
+    friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CloudShareRule : public ::testing::TestWithParam<RuleCase> {
@@ -231,6 +232,7 @@ struct XstrCase {
     const char* text;
     const char* key;
     TRegValue value;
+    friend void PrintTo(const XstrCase& c, std::ostream* os) { *os << c.key; }
 };
 
 class XstrValue : public ::testing::TestWithParam<XstrCase> {};

@@ -17,6 +17,7 @@ struct SplitCase {
     const char* script;
     std::vector<std::string> statements;
     std::vector<int> lines;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SplitSchemaScript : public ::testing::TestWithParam<SplitCase> {};

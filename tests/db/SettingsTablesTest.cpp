@@ -21,6 +21,7 @@ struct ReadCase {
     const char* type;
     RegTable table;
     TRegValue value;
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RegRead : public ::testing::TestWithParam<ReadCase> {};
@@ -66,6 +67,7 @@ struct WriteCase {
     const char* type;
     RegTable table;
     std::optional<std::string> text;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RegWrite : public ::testing::TestWithParam<WriteCase> {};
