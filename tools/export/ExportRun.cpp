@@ -1,0 +1,378 @@
+#include "tools/export/ExportRun.h"
+
+#include "app/Version.h"
+#include "config/AppInfo.h"
+#include "config/LoadSystemSettings.h"
+#include "config/SystemDef.h"
+#include "db/AccInfo.h"
+#include "db/EraTable.h"
+#include "db/ErrorReport.h"
+#include "db/Logon.h"
+#include "db/TDM.h"
+#include "export/DataExportError.h"
+#include "export/HojinZeiGenkaDataExport.h"
+#include "export/XmlSaveDoc.h"
+#include "fb/TransactionScope.h"
+#include "platform/Folders.h"
+#include "platform/Interaction.h"
+#include "tools/export/InterruptWatch.h"
+#include "tools/export/ScheduleCount.h"
+#include "tools/export/SecretInput.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+namespace zeruba::tools::exporttool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The run plays a calling program that passed the file path with function number 1: the
+// header reads FUNCTIONID 1 as for a run started by the user, and the wizard's own
+// remembered intermediate file (EXPORTFILE of Zeruba.ini) is left alone.
+constexpr std::int32_t kFunctionNo = 1;
+
+constexpr const char* kExportFailedText = "中間ファイルの作成に失敗しました。\r";
+constexpr std::string_view kFullWidthBlank = "\u3000";
+
+// Ends the run after its message was shown.
+struct RunStop {
+    int exitCode;
+};
+
+// The data password as the opening check compares it: without half-width and
+// full-width blanks at both ends.
+std::string trimPasswordBlanks(std::string_view text) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const std::string_view blank : {std::string_view(" "), kFullWidthBlank}) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                changed = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                changed = true;
+            }
+        }
+    }
+    return std::string(text);
+}
+
+std::string dateText(std::int32_t serial) {
+    return fb::Date::fromSerial(serial).toText();
+}
+
+} // namespace
+
+ExportRun::ExportRun(ExportOptions options, InterruptWatch& interrupts, SecretInput& secrets)
+    : m_options(std::move(options)), m_interrupts(interrupts), m_secrets(secrets) {}
+
+ExportRun::~ExportRun() {
+    release();
+}
+
+int ExportRun::run() {
+    int exitCode = kExitFailed;
+    try {
+        checkOutputFile();
+        startUp();
+        m_interrupts.check();
+        logIn();
+        m_interrupts.check();
+        loadOperator();
+        m_interrupts.check();
+        openData();
+        m_interrupts.check();
+        checkData();
+        m_interrupts.check();
+        fillProfile();
+        writeFile();
+        exitCode = kExitWritten;
+    } catch (const RunStop& stop) {
+        exitCode = stop.exitCode;
+    } catch (const Interrupted& e) {
+        platform::showError(std::string("処理を中断しました（") + signalName(e.signal()) +
+                            "）。\r中間ファイルは作成されていません。");
+        exitCode = kExitFailed;
+    } catch (const std::exception& e) {
+        db::ShowErrorDetail(kExportFailedText, e.what());
+        exitCode = kExitFailed;
+    }
+    release();
+    return exitCode;
+}
+
+void ExportRun::fail(const std::string& message) const {
+    platform::showError(message);
+    throw RunStop{kExitFailed};
+}
+
+void ExportRun::step(const std::string& text) const {
+    if (m_options.verbose) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+        std::fflush(stderr);
+    }
+}
+
+void ExportRun::checkOutputFile() {
+    std::error_code error;
+    const fs::path out = fs::absolute(fs::path(m_options.outFile), error).lexically_normal();
+    if (error || !out.has_filename()) {
+        fail("中間ファイルが指定されていません。\r" + m_options.outFile);
+    }
+    m_outFile = out.string();
+    const fs::path folder = out.parent_path();
+    if (fs::is_directory(out, error)) {
+        fail("中間ファイルにフォルダが指定されています。\r" + m_outFile);
+    }
+    if (!fs::is_directory(folder, error)) {
+        fail("中間ファイルのフォルダが見つかりません。\r" + folder.string());
+    }
+    // The system drive's top folder takes no files (the wizard's file page refuses it too).
+    if (folder == fs::path("/")) {
+        fail("ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。\r" + m_outFile);
+    }
+}
+
+void ExportRun::startUp() {
+    config::TAppInfoRec rec;
+    switch (config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec)) {
+    case config::AppInfoResult::Read:
+        break;
+    case config::AppInfoResult::NotFound:
+        fail("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
+    case config::AppInfoResult::EmptyOem:
+        fail("アプリケーションの設定ファイル(AppInfo.ini)"
+             "の値を参照できませんでした。\rアプリケーションを強制終了します。");
+    case config::AppInfoResult::ReadFailed:
+        fail("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
+    }
+    config::ApplyAppProfile(rec);
+    for (const std::string& message : db::loadAccInfoSettings(config::AppInfo.SourceFile)) {
+        platform::showWarning(message);
+    }
+
+    const std::string profileFailed = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+    try {
+        m_profile = std::make_unique<exporting::THojinZeiGenkaDataExport>(kFunctionNo, m_outFile);
+    } catch (const std::exception& e) {
+        fail(profileFailed + "\r" + e.what());
+    }
+    if (m_profile->TargetName.empty()) {
+        fail(profileFailed);
+    }
+    if (!app::IsVersionAtLeast(m_profile->ProgramVer, m_profile->MinProgramVer)) {
+        fail("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
+             "」のバージョンに対応していません。\rバージョン:" + m_profile->MinProgramVer +
+             "以降をインストールしてください。\r\rアプリケーションを強制終了します。");
+    }
+
+    try {
+        config::LoadSystemSettings();
+    } catch (const config::StartupError& e) {
+        fail(e.what());
+    }
+    config::SystemDef.AppName = kProgramName;
+    m_dm = std::make_unique<db::TDM>();
+    step("設定を読み込みました: " + config::AppInfo.SourceFile);
+}
+
+void ExportRun::logIn() {
+    std::optional<std::string> password = m_secrets.read(kOperatorPasswordVariable, "オペレータのパスワード: ");
+    if (!password) {
+        fail(std::string("オペレータのパスワードがありません。\r環境変数 ") + kOperatorPasswordVariable +
+             " か標準入力の1行目で渡して下さい。");
+    }
+    db::TLogonRequest request;
+    request.Mode = 0;
+    request.OperatorCode = m_options.operatorCode;
+    request.Password = std::move(*password);
+    wipe(*password);
+    db::TLogonOutcome outcome;
+    {
+        db::TLogon logon(*m_dm);
+        outcome = logon.OKBtnClick(request);
+    }
+    wipe(request.Password);
+    if (outcome.Result != db::TLogonResult::LoggedOn) {
+        // The login has shown why.
+        throw RunStop{kExitFailed};
+    }
+    m_loggedIn = true;
+    step("ログインしました: オペレータ " + std::to_string(config::SystemDef.LoginCode) + " " +
+         config::SystemDef.OperatorName);
+}
+
+void ExportRun::loadOperator() {
+    if (!m_dm->fnGetSysDef()) {
+        throw RunStop{kExitFailed};
+    }
+    m_dm->LoadEraTable();
+}
+
+std::string ExportRun::dataFolder() {
+    if (!isDataListNumber(m_options.data)) {
+        std::error_code error;
+        const fs::path folder = fs::absolute(fs::path(m_options.data), error).lexically_normal();
+        return platform::withoutTrailingSeparator(error ? m_options.data : folder.string());
+    }
+    const int rec = std::stoi(m_options.data);
+    std::string folder;
+    try {
+        fb::TransactionScope scope(m_dm->IBTransactionDEF);
+        m_dm->IBSQLDEF.clear();
+        m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST");
+        m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        m_dm->IBSQLDEF.setInt("REC", rec);
+        m_dm->IBSQLDEF.setInt("GROUPID", config::SystemDef.GroupId);
+        for (m_dm->IBSQLDEF.open(); !m_dm->IBSQLDEF.atEnd(); m_dm->IBSQLDEF.next()) {
+            folder = m_dm->IBSQLDEF.field("PASNAME").asText();
+        }
+        m_dm->IBSQLDEF.close();
+        scope.commit();
+    } catch (const std::exception&) {
+        db::reportCurrentException("zeruba-export.DataList", "データ一覧の取得に失敗しました。");
+        throw RunStop{kExitFailed};
+    }
+    if (platform::isBlankText(folder)) {
+        fail("データ一覧に " + m_options.data + " 番のデータはありません。");
+    }
+    return platform::withoutTrailingSeparator(platform::toLocalPath(folder));
+}
+
+void ExportRun::openData() {
+    config::SystemDef.DataPath = dataFolder();
+    m_interrupts.check();
+    m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
+    if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
+        // Both report their failures themselves.
+        throw RunStop{kExitFailed};
+    }
+    step("データに接続しました: " + config::SystemDef.DataPath);
+}
+
+void ExportRun::checkData() {
+    m_dm->fnGetDataBaseVer(config::SystemDef.DataVersionText);
+    if (!app::IsVersionAtLeast(config::SystemDef.DataVersionText, m_profile->MinProgramVer)) {
+        fail("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" +
+             m_profile->MinProgramVer + "以降のデータを選択して下さい。");
+    }
+    if (db::AccInf.dataPassword.empty()) {
+        SecretInput::discard(kDataPasswordVariable);
+        return;
+    }
+    step("データのパスワードを読み込みます");
+    std::optional<std::string> typed = m_secrets.read(kDataPasswordVariable, "データのパスワード: ");
+    if (!typed) {
+        fail(std::string("このデータにはパスワードが設定されています。\r環境変数 ") + kDataPasswordVariable +
+             " か標準入力の次の行で渡して下さい。");
+    }
+    std::string trimmed = trimPasswordBlanks(*typed);
+    const bool matches = trimmed == db::AccInf.dataPassword;
+    wipe(*typed);
+    wipe(trimmed);
+    if (!matches) {
+        fail("このデータに設定されている「パスワード」と一致しませんでした。");
+    }
+}
+
+void ExportRun::fillProfile() {
+    // The values the wizard copies into the profile when its data page is left.
+    const db::TACCINF& info = db::AccInf;
+    exporting::TComDataExport& p = *m_profile;
+    p.DataPath = config::SystemDef.DataPath;
+    p.KomonsakiName = info.SHOUGOU;
+    p.FiscalTerm = info.NENDO;
+    p.JigyouNendoFrom = info.KISHU.serial();
+    p.JigyouNendoTo = info.KIMATU.serial();
+    p.ClosingDay = info.SIME;
+    p.PeriodFirstIndex = info.firstMonthNumber;
+    p.PeriodLastIndex = info.lastMonthNumber;
+    p.PeriodYearEndIndex = info.lastMonthNumber;
+    p.PeriodTaxChoice = info.TAXDEFUH;
+    p.SimpleTaxFlag = info.TAXKANNI;
+    p.TaxJigyou = info.TAXJIGYOU;
+    p.TumiageFlag = 0;
+    p.DataKind = info.DATATYPE;
+    p.CodeType = info.CODETYPE;
+    p.IncomeKind = 0;
+    if (info.DATATYPE == db::kDataTypeIndividual) {
+        p.IncomeKind = info.CODETYPE == 2 ? 3 : info.CODETYPE == 4 ? 4 : 1;
+    }
+    p.FirstMonthNumber = info.firstMonthNumber;
+    p.LastMonthNumber = info.lastMonthNumber;
+    p.DepreciationRounding = info.SDAI_HASUU1;
+}
+
+void ExportRun::writeFile() {
+    step("中間ファイルを作成しています: " + m_outFile);
+    exporting::TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+    try {
+        m_profile->SetSystemNode(doc);
+        m_profile->SetBasicNode(doc);
+        m_profile->SetDataNode(doc);
+        // A request that came while the schedules were built stops the run before the
+        // file is touched.
+        m_interrupts.check();
+        doc.SaveToFile(m_outFile);
+    } catch (const exporting::EDataExportError& e) {
+        const std::string text = std::string(e.what()) + "\r" + e.Detail() + "\r";
+        if (exporting::isInformationCode(e.ErrorCode())) {
+            platform::showInfo(text);
+            throw RunStop{kExitInformationStop};
+        }
+        platform::showError(text);
+        fail(kExportFailedText);
+    }
+    step("中間ファイルを保存しました");
+    printSummary(countScheduleRows(m_outFile));
+}
+
+void ExportRun::printSummary(const std::array<std::size_t, 6>& rows) const {
+    const exporting::TComDataExport& p = *m_profile;
+    std::printf("会社名: %s\n", p.KomonsakiName.c_str());
+    std::printf("会計年度: %s 期\n", p.FiscalTerm <= 0 ? "-" : std::to_string(p.FiscalTerm).c_str());
+    std::printf("会計期間: %s ～ %s\n", dateText(p.JigyouNendoFrom).c_str(), dateText(p.JigyouNendoTo).c_str());
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ScheduleInfo& s = scheduleInfos()[i];
+        std::printf("%.*s (%.*s): %zu 件\n", static_cast<int>(s.title.size()), s.title.data(),
+                    static_cast<int>(s.formElement.size()), s.formElement.data(), rows[i]);
+        total += rows[i];
+    }
+    std::printf("資産の合計: %zu 件\n", total);
+    std::printf("中間ファイル: %s\n", m_outFile.c_str());
+    std::fflush(stdout);
+}
+
+void ExportRun::release() noexcept {
+    // Each operation below reports its own failures; nothing may stop the ones after it.
+    try {
+        if (m_dm && (m_dataOpen || m_dm->IBDatabaseDAT.isAttached())) {
+            m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, m_dataOpen);
+            step("データを解放しました");
+        }
+    } catch (const std::exception&) {
+        db::reportCurrentException("zeruba-export.release", "データの解放に失敗しました。");
+    }
+    m_dataOpen = false;
+    try {
+        if (m_dm && m_loggedIn) {
+            if (!m_dm->IBDatabaseDEF.isAttached()) {
+                m_dm->fnAccDefConnected(config::SystemDef.HostName, true);
+            }
+            m_dm->DeleteLogonInfo();
+            m_dm->IBDatabaseDEF.detach();
+            step("ログイン情報を削除しました");
+        }
+    } catch (const std::exception&) {
+        db::reportCurrentException("zeruba-export.release", "ログイン情報の削除に失敗しました。");
+    }
+    m_loggedIn = false;
+}
+
+} // namespace zeruba::tools::exporttool

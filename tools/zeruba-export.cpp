@@ -1,0 +1,60 @@
+// zeruba-export: the export of the wizard without windows, for batch use and
+// benchmarks. See tools/export/README.md.
+
+#include "platform/Interaction.h"
+#include "tools/export/ExportOptions.h"
+#include "tools/export/ExportRun.h"
+#include "tools/export/InterruptWatch.h"
+#include "tools/export/SecretInput.h"
+#include "tools/export/StderrInteraction.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+using namespace zeruba::tools::exporttool;
+
+int main(int argc, char** argv) {
+    // Before anything can start a thread.
+    std::unique_ptr<InterruptWatch> interrupts;
+    try {
+        interrupts = std::make_unique<InterruptWatch>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, e.what());
+        return kExitFailed;
+    }
+    QCoreApplication application(argc, argv);
+
+    const ParsedCommandLine command = parseCommandLine(QCoreApplication::arguments());
+    if (!command.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, command.error.c_str(), command.helpText.c_str());
+        return kExitFailed;
+    }
+    if (!command.options) {
+        std::fputs(command.helpText.c_str(), stdout);
+        return kExitWritten;
+    }
+    const ExportOptions& options = *command.options;
+    if (!options.installation.empty()) {
+        std::error_code error;
+        const auto folder = std::filesystem::absolute(options.installation, error);
+        setenv("ZERUBA_COMMON_APPDATA", (error ? options.installation : folder.string()).c_str(), 1);
+    }
+
+    StderrInteraction interaction(kProgramName);
+    zeruba::platform::setInteraction(&interaction);
+    int exitCode = kExitFailed;
+    {
+        SecretInput secrets(STDIN_FILENO, *interrupts);
+        ExportRun run(options, *interrupts, secrets);
+        exitCode = run.run();
+    }
+    zeruba::platform::setInteraction(nullptr);
+    return exitCode;
+}
