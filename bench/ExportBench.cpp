@@ -1,0 +1,307 @@
+// bench-export: how long the batch export of a large register takes compared with the
+// database fetching the same rows, and how much memory it needs.
+//
+// 1. A demo installation (the zeruba-demo installer) in a work folder.
+// 2. The register of the data set without assets filled with N assets (default 100,000)
+//    spread over the six methods.
+// 3. In turns, R times each (default 3): zeruba-export writing the intermediate file of
+//    that data set, and isql-fb running the export's six asset queries with its output
+//    discarded. Wall time of each run; peak resident memory of each export process
+//    (wait4's rusage of that child).
+// 4. The medians, their ratio, the peak, against the targets: export at most 1.5 times
+//    the isql time, peak below 400 MB at 100,000 assets.
+//
+// Exit status 0 when every run succeeded (whether or not a target was met), 1 when a
+// run failed, 2 for a usage error.
+
+#include "bench/LargeRegister.h"
+#include "platform/Folders.h"
+#include "tools/demo/DemoData.h"
+#include "tools/demo/DemoInstaller.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace demo = zeruba::tools::demo;
+
+constexpr double kTimeRatioTarget = 1.5;
+constexpr double kPeakTargetMb = 400.0;
+constexpr int kOperatorCode = 10;
+constexpr const char* kOperatorPassword = "kanri"; // the demo installation's public password
+
+constexpr const char* kUsage = "usage: bench-export [--assets N] [--repeat R] [--work DIR] [--keep]\n"
+                               "\n"
+                               "  --assets N   assets in the register (default 100000)\n"
+                               "  --repeat R   timed runs of each program (default 3; medians are compared)\n"
+                               "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
+                               "  --keep       keep the work folder (the installation and the written file)\n";
+
+struct Run {
+    int status = -1;       // exit code, or -1 when killed
+    double seconds = 0;    // wall time
+    double cpuSeconds = 0; // user + system time of the process
+    double peakMb = 0;
+};
+
+// Runs a program to its end, stdout and stderr into files, with extra environment.
+Run runProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::map<std::string, std::string>& env, const std::string& outFile, const std::string& errFile) {
+    std::map<std::string, std::string> all;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) {
+            all[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+    }
+    for (const auto& [k, v] : env) {
+        all[k] = v;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : all) {
+        envText.push_back(k + "=" + v);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> argText{program};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argText) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        throw std::runtime_error(program + ": " + std::strerror(rc));
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
+        }
+    }
+    Run run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return run;
+}
+
+std::string readText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string isoDate(const demo::Ymd& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// The export's six asset queries, in its build order, as isql runs them.
+std::string querySql(const demo::DemoCompany& company) {
+    std::string sql = "SET BAIL ON;\n";
+    for (const int method : {1, 2, 3, 5, 4, 6}) {
+        sql += "SELECT KS.*,K.KNAME FROM KS_SISAN KS\nINNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)\n";
+        if (method == 5) {
+            sql += "WHERE (KS.GSHOUHOU=5)\nAND (KS.SYUTODATE>='" + isoDate(company.periodStart) +
+                   "' AND KS.SYUTODATE<='" + isoDate(company.periodEnd) + "')\n";
+        } else {
+            sql += "WHERE KS.GSHOUHOU=" + std::to_string(method) + "\n";
+        }
+        sql += "ORDER BY KS.KANRI,KS.REC;\n";
+    }
+    return sql;
+}
+
+// The data set of the demo installation without assets (the register the benchmark fills).
+const demo::DemoCompany& emptyCompany() {
+    for (const demo::DemoCompany& c : demo::companies()) {
+        if (c.assets.empty() && c.layout == demo::DataLayout::Current && c.dataType == demo::datatype::kCorporation) {
+            return c;
+        }
+    }
+    throw std::runtime_error("the demo installation has no corporate data set without assets");
+}
+
+struct Options {
+    std::size_t assets = 100000;
+    int repeat = 3;
+    std::string work;
+    bool keep = false;
+};
+
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--assets" && hasValue) {
+            o.assets = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--repeat" && hasValue) {
+            o.repeat = std::atoi(argv[++i]);
+        } else if (arg == "--work" && hasValue) {
+            o.work = argv[++i];
+        } else if (arg == "--keep") {
+            o.keep = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (o.assets == 0 || o.repeat < 1) {
+        return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> parsed = parseOptions(argc, argv);
+    if (!parsed) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    Options options = *parsed;
+    bool madeWork = false;
+    if (options.work.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "zeruba-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        options.work = pattern;
+        madeWork = true;
+    }
+    options.work = fs::absolute(options.work).string();
+
+    int result = 0;
+    try {
+        const auto t0 = std::chrono::steady_clock::now();
+        demo::InstallOptions install;
+        install.folder = options.work + "/appdata";
+        install.force = true;
+        const demo::InstallResult installation = demo::createInstallation(install);
+        const demo::DemoCompany& company = emptyCompany();
+        const std::string dataFolder =
+            zeruba::platform::joinPath(installation.dataDir, demo::folderName(demo::dataListRec(company)));
+        const std::string database = zeruba::platform::joinPath(dataFolder, demo::install::kDataDatabaseFile);
+        const auto t1 = std::chrono::steady_clock::now();
+        const zeruba::bench::RegisterFill fill = zeruba::bench::fillRegister(
+            database, demo::install::kDatabaseUser, demo::install::kDatabasePassword, options.assets);
+        const auto t2 = std::chrono::steady_clock::now();
+        std::printf("installation: %s (%.1f s)\n", installation.folder.c_str(),
+                    std::chrono::duration<double>(t1 - t0).count());
+        std::printf("register:     %zu assets in %s (%.1f s): methods 1-6: %zu %zu %zu %zu %zu %zu\n", fill.assets,
+                    database.c_str(), std::chrono::duration<double>(t2 - t1).count(), fill.perMethod[0],
+                    fill.perMethod[1], fill.perMethod[2], fill.perMethod[3], fill.perMethod[4], fill.perMethod[5]);
+
+        const std::string sqlFile = options.work + "/queries.sql";
+        std::ofstream(sqlFile, std::ios::binary) << querySql(company);
+        const std::string outFile = options.work + "/export.xml";
+        const std::string exportProgram = zeruba::platform::joinPath(zeruba::platform::programDir(), "zeruba-export");
+        const std::map<std::string, std::string> exportEnv{{"ZERUBA_COMMON_APPDATA", installation.folder},
+                                                           {"ZERUBA_OPERATOR_PASSWORD", kOperatorPassword}};
+        // The database user for isql through the environment, not its command line.
+        const std::map<std::string, std::string> isqlEnv{{"ISC_USER", demo::install::kDatabaseUser},
+                                                         {"ISC_PASSWORD", demo::install::kDatabasePassword}};
+
+        std::vector<double> exportTimes;
+        std::vector<double> isqlTimes;
+        std::vector<double> exportCpu;
+        std::vector<double> isqlCpu;
+        double peakMb = 0;
+        for (int i = 0; i < options.repeat; ++i) {
+            const Run isql = runProgram("isql-fb", {"-q", "-ch", "SJIS_0208", "-i", sqlFile, database}, isqlEnv,
+                                        "/dev/null", options.work + "/isql.err");
+            if (isql.status != 0 || !readText(options.work + "/isql.err").empty()) {
+                throw std::runtime_error("isql-fb failed (" + std::to_string(isql.status) +
+                                         "): " + readText(options.work + "/isql.err"));
+            }
+            const Run run = runProgram(
+                exportProgram, {"--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", outFile},
+                exportEnv, options.work + "/export.out", options.work + "/export.err");
+            const std::string summary = readText(options.work + "/export.out");
+            if (run.status != 0 ||
+                summary.find("資産の合計: " + std::to_string(fill.assets) + " 件") == std::string::npos) {
+                throw std::runtime_error("zeruba-export failed (" + std::to_string(run.status) + "):\n" + summary +
+                                         readText(options.work + "/export.err"));
+            }
+            std::printf("run %d:       zeruba-export %.2f s (cpu %.2f s, peak %.1f MB), isql-fb %.2f s (cpu %.2f s)\n",
+                        i + 1, run.seconds, run.cpuSeconds, run.peakMb, isql.seconds, isql.cpuSeconds);
+            std::fflush(stdout);
+            exportTimes.push_back(run.seconds);
+            isqlTimes.push_back(isql.seconds);
+            exportCpu.push_back(run.cpuSeconds);
+            isqlCpu.push_back(isql.cpuSeconds);
+            peakMb = std::max(peakMb, run.peakMb);
+        }
+
+        const double exportTime = median(exportTimes);
+        const double isqlTime = median(isqlTimes);
+        const double ratio = exportTime / isqlTime;
+        const double fileMb = static_cast<double>(fs::file_size(outFile)) / (1024.0 * 1024.0);
+        const double cpuRatio = median(exportCpu) / median(isqlCpu);
+        std::printf("\nzeruba-export: %.2f s (median of %d; cpu %.2f s), peak RSS %.1f MB, file %.1f MB\n", exportTime,
+                    options.repeat, median(exportCpu), peakMb, fileMb);
+        std::printf("isql-fb:       %.2f s (median of %d; cpu %.2f s), the same six queries, output discarded\n",
+                    isqlTime, options.repeat, median(isqlCpu));
+        std::printf("ratio:         %.2f (target at most %.1f): %s; cpu time ratio %.2f\n", ratio, kTimeRatioTarget,
+                    ratio <= kTimeRatioTarget ? "met" : "MISSED", cpuRatio);
+        std::printf("peak RSS:      %.1f MB (target below %.0f MB at 100,000 assets): %s\n", peakMb, kPeakTargetMb,
+                    peakMb < kPeakTargetMb ? "met" : "MISSED");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench-export: %s\n", e.what());
+        result = 1;
+    }
+
+    if (madeWork && !options.keep) {
+        std::error_code error;
+        fs::remove_all(options.work, error);
+    } else {
+        std::printf("work folder kept: %s\n", options.work.c_str());
+    }
+    return result;
+}
