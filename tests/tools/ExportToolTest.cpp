@@ -1,0 +1,474 @@
+// zeruba-export run as a real process on a real demo installation: files it writes are
+// read back with libxml2 and validated against the file schema; every failure,
+// information stop and termination request must leave no file (an existing one
+// untouched), no logon record, and the operator able to log on again.
+
+#include "DemoTestSupport.h"
+#include "XmlCheck.h"
+#include "bench/LargeRegister.h"
+#include "tests/support/TestSupport.h"
+#include "tools/demo/DemoData.h"
+#include "tools/demo/DemoInstaller.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zeruba::tools::demo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using zeruba::test::ProcessResult;
+using zeruba::test::readFile;
+using zeruba::test::TempDir;
+using zeruba::test::writeFile;
+
+constexpr const char* kOperatorVariable = "ZERUBA_OPERATOR_PASSWORD";
+constexpr const char* kDataVariable = "ZERUBA_DATA_PASSWORD";
+
+// zeruba-export running in the background with pipes on all three standard streams.
+class ExportProcess {
+public:
+    ExportProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+        int in[2], out[2], err[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+        const std::string program = zeruba::test::binDir() + "/zeruba-export";
+        m_pid = fork();
+        if (m_pid < 0) {
+            throw std::runtime_error("fork failed");
+        }
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            // Both passwords come only from what a test passes.
+            unsetenv(kOperatorVariable);
+            unsetenv(kDataVariable);
+            for (const auto& [k, v] : env) {
+                setenv(k.c_str(), v.c_str(), 1);
+            }
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~ExportProcess() {
+        closeInput();
+        if (!m_done) {
+            kill(m_pid, SIGKILL);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+        close(m_out);
+        close(m_err);
+    }
+    ExportProcess(const ExportProcess&) = delete;
+    ExportProcess& operator=(const ExportProcess&) = delete;
+
+    int pid() const { return m_pid; }
+    void input(const std::string& text) {
+        ASSERT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void closeInput() {
+        if (m_in >= 0) {
+            close(m_in);
+            m_in = -1;
+        }
+    }
+    // Reads both streams until standard error holds `text`; false after the timeout or
+    // when both streams ended first.
+    bool waitForError(const std::string& text, int timeoutSeconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        while (m_result.err.find(text) == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    ProcessResult wait(int timeoutSeconds = 120) {
+        closeInput();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                ADD_FAILURE() << "zeruba-export did not end within " << timeoutSeconds << " s";
+                kill(m_pid, SIGKILL);
+                break;
+            }
+            if (!pump(static_cast<int>(left.count()))) {
+                break;
+            }
+        }
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_done = true;
+        m_result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        m_result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        return m_result;
+    }
+
+private:
+    // One poll round over both streams; false when both have ended.
+    bool pump(int timeoutMs) {
+        pollfd fds[2] = {{m_outOpen ? m_out : -1, POLLIN, 0}, {m_errOpen ? m_err : -1, POLLIN, 0}};
+        if (!m_outOpen && !m_errOpen) {
+            return false;
+        }
+        if (poll(fds, 2, timeoutMs) <= 0) {
+            return errno == EINTR;
+        }
+        readFrom(fds[0], m_out, m_outOpen, m_result.out);
+        readFrom(fds[1], m_err, m_errOpen, m_result.err);
+        return true;
+    }
+    static void readFrom(const pollfd& p, int fd, bool& open, std::string& into) {
+        if (p.fd < 0 || (p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+            return;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            open = false;
+        } else {
+            into.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1, m_err = -1;
+    bool m_outOpen = true, m_errOpen = true, m_done = false;
+    ProcessResult m_result;
+};
+
+// A demo installation of the test's own (the runs change it: logon records, operator
+// settings rows, Zeruba.ini).
+class ExportToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallOptions options;
+        options.folder = m_temp.path() + "/appdata";
+        m_install = createInstallation(options);
+        m_out = m_temp.path() + "/out/export.xml";
+        fs::create_directories(m_temp.path() + "/out");
+    }
+
+    std::string dataFolder(int rec) const { return m_install.dataDir + "/" + folderName(rec); }
+
+    ProcessResult runExport(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                            const std::string& input = {}) {
+        ExportProcess process(withInstallation(args), env);
+        process.input(input);
+        return process.wait();
+    }
+    std::vector<std::string> withInstallation(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--installation", m_install.folder});
+        return args;
+    }
+
+    int logonRecords() {
+        OpenDatabase system(m_install.systemDatabase);
+        return system.integer("SELECT COUNT(*) FROM LOGONUSERLIST");
+    }
+    // The files in the output folder (a failed atomic save would leave a temporary one).
+    std::vector<std::string> outputFolderFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_temp.path() + "/out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    TempDir m_temp;
+    InstallResult m_install;
+    std::string m_out;
+};
+
+const DemoCompany& company(int rec) {
+    return companies()[static_cast<std::size_t>(rec - 1)];
+}
+
+// Schedule form elements and their row elements, in file order, as the summary lists them.
+const std::vector<std::pair<std::string, std::string>> kSchedules{
+    {"HJK160119", "TEIGAKU_MEISAI_19"},      {"HJK160219", "TEIRITU_MEISAI_19"}, {"HJK160419", "LEASE_MEISAI"},
+    {"HJK160619", "KINTOUSHOUKYAKU_MEISAI"}, {"HJK160719", "SHOUGAKU_MEISAI"},   {"HJK160819", "IKKATU_MEISAI"},
+};
+
+// The count the summary gives for a schedule ("...(HJK160119): N 件"), -1 when missing.
+int summaryCount(const std::string& out, const std::string& form) {
+    const std::string mark = "(" + form + "): ";
+    const auto at = out.find(mark);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + mark.size());
+}
+
+TEST_F(ExportToolTest, ExportsDemoCompaniesIntoFilesThatValidate) {
+    struct Case {
+        const char* what;
+        std::string operatorCode;
+        std::string password;
+        bool passwordByEnvironment;
+        std::string data; // "" = the folder of rec
+        int rec;
+        std::string dataPassword; // "" = none asked
+    };
+    const std::vector<Case> cases{
+        {"data list number, password from the environment", "10", "kanri", true, "1", 1, ""},
+        {"folder, password from standard input, operator without settings row", "11", "jimusho", false, "", 1, ""},
+        {"medical corporation with facilities", "10", "kanri", true, "", 2, ""},
+        {"data password on the next input line", "10", "kanri", false, "", 3, "Aoba2020"},
+        {"data password from the environment, padded with blanks", "10", "kanri", true, "", 3, "　Aoba2020 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> env;
+        std::string input;
+        if (c.passwordByEnvironment) {
+            env[kOperatorVariable] = c.password;
+            if (!c.dataPassword.empty()) {
+                env[kDataVariable] = c.dataPassword;
+            }
+        } else {
+            input = c.password + "\n" + (c.dataPassword.empty() ? "" : c.dataPassword + "\n");
+        }
+        fs::remove(m_out);
+        const std::string data = c.data.empty() ? dataFolder(c.rec) : c.data;
+        const ProcessResult r = runExport({"--operator", c.operatorCode, "--data", data, "--out", m_out}, env, input);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+
+        const zeruba::test::ParsedXml xml = zeruba::test::ParsedXml::fromFile(m_out);
+        EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+        EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company(c.rec).name);
+        EXPECT_NE(r.out.find(std::string("会社名: ") + company(c.rec).name + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("中間ファイル: " + m_out + "\n"), std::string::npos) << r.out;
+        int total = 0;
+        for (const auto& [form, row] : kSchedules) {
+            const int rows = xml.count("/REPORT/DATA/" + form + "/" + row);
+            EXPECT_EQ(summaryCount(r.out, form), rows) << form;
+            total += rows;
+        }
+        EXPECT_GT(total, 0);
+        EXPECT_NE(r.out.find("資産の合計: " + std::to_string(total) + " 件"), std::string::npos) << r.out;
+        EXPECT_EQ(logonRecords(), 0);
+    }
+}
+
+TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
+    struct Case {
+        const char* what;
+        std::string operatorCode;
+        std::optional<std::string> password; // nullopt: none given at all
+        std::string data;                    // a data list number or a folder
+        std::string dataPassword;
+        int exitCode;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases{
+        {"wrong password", "10", "kanri2", "1", "", 2, {"コードまたはパスワードが違います。"}},
+        {"operator code below 10", "9", "kanri", "1", "", 2, {"コードまたはパスワードが違います。"}},
+        {"no password at all", "10", std::nullopt, "1", "", 2, {"オペレータのパスワードがありません。"}},
+        {"old data version",
+         "10",
+         "kanri",
+         "6",
+         "",
+         2,
+         {"このプログラムで処理できるデータバージョンに達していません。"}},
+        {"wrong data password",
+         "10",
+         "kanri",
+         "3",
+         "aoba2020",
+         2,
+         {"このデータに設定されている「パスワード」と一致しませんでした。"}},
+        {"asset without acquisition date",
+         "10",
+         "kanri",
+         "7",
+         "",
+         2,
+         {"取得年月が設定されていません。", "減価償却資産の取得に失敗しました。",
+          "中間ファイルの作成に失敗しました。"}},
+        {"data folder without data",
+         "10",
+         "kanri",
+         m_temp.path(),
+         "",
+         2,
+         {"ユーザーデータベースの接続処理に失敗しました。"}},
+        {"data list row without data", "10", "kanri", "120", "", 2, {"ユーザーデータベースの接続処理に失敗しました。"}},
+        {"no depreciation asset", "10", "kanri", "4", "", 1, {"[情報] 対象の減価償却資産が登録されていません。"}},
+    };
+    const std::string previous = "<previous file/>\n";
+    writeFile(m_out, previous);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> env;
+        if (c.password) {
+            env[kOperatorVariable] = *c.password;
+        }
+        if (!c.dataPassword.empty()) {
+            env[kDataVariable] = c.dataPassword;
+        }
+        const ProcessResult r = runExport({"--operator", c.operatorCode, "--data", c.data, "--out", m_out}, env);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        for (const std::string& message : c.messages) {
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(m_out), previous);
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+        EXPECT_EQ(logonRecords(), 0);
+    }
+    // Nothing of the failed runs stands in the way of the next one.
+    const ProcessResult ok =
+        runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_NE(readFile(m_out), previous);
+}
+
+TEST_F(ExportToolTest, OutputFileProblemsStopBeforeTheLogin) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {m_temp.path() + "/missing/export.xml", "中間ファイルのフォルダが見つかりません。"},
+        {m_temp.path() + "/out", "中間ファイルにフォルダが指定されています。"},
+        {"/export.xml", "ｼｽﾃﾑﾄﾞﾗｲﾌﾞ(/)直下にﾌｧｲﾙは指定できません。"},
+    };
+    for (const auto& [out, message] : cases) {
+        SCOPED_TRACE(out);
+        // A wrong password as well: the output is checked first, so the login is never reached.
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", "1", "--out", out}, {{kOperatorVariable, "wrong"}});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("コードまたはパスワード"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists("/export.xml"));
+}
+
+// The data set with a data password makes the run wait on its input with the logon
+// recorded and the data attached and marked in use: the state a termination request
+// must unwind from.
+TEST_F(ExportToolTest, TerminationWhileWaitingForInputReleasesEverything) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        writeFile(m_out, "old");
+        ExportProcess process(
+            withInstallation({"--operator", "10", "--data", dataFolder(3), "--out", m_out, "--verbose"}),
+            {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
+        kill(process.pid(), sig);
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("処理を中断しました（" + std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") + "）"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("データを解放しました"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ログイン情報を削除しました"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(logonRecords(), 0);
+    }
+}
+
+TEST_F(ExportToolTest, TerminationDuringALargeExportWritesNothing) {
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
+    writeFile(m_out, "old");
+    ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+                          {{kOperatorVariable, "kanri"}});
+    ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+    kill(process.pid(), SIGTERM);
+    const ProcessResult r = process.wait();
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("処理を中断しました（SIGTERM）"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("中間ファイルを保存しました"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(m_out), "old");
+    EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+    EXPECT_EQ(logonRecords(), 0);
+}
+
+// Whatever way a password is given, it is not in the argument list, and one given
+// through the environment is gone from the environment block once read.
+TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
+    const std::string password = "kanri";
+    for (const bool byEnvironment : {true, false}) {
+        SCOPED_TRACE(byEnvironment ? "environment" : "standard input");
+        std::map<std::string, std::string> env;
+        if (byEnvironment) {
+            env[kOperatorVariable] = password;
+        }
+        ExportProcess process(withInstallation({"--operator", "10", "--data", "3", "--out", m_out, "--verbose"}), env);
+        if (!byEnvironment) {
+            process.input(password + "\n");
+        }
+        // Logged on, waiting for the data password.
+        ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
+        const std::string proc = "/proc/" + std::to_string(process.pid());
+        const std::string arguments = readFile(proc + "/cmdline");
+        const std::string environment = readFile(proc + "/environ");
+        EXPECT_NE(arguments.find("--operator"), std::string::npos); // the list was read
+        EXPECT_EQ(arguments.find(password), std::string::npos);
+        EXPECT_NE(environment.find("PATH="), std::string::npos); // the block was read
+        EXPECT_EQ(environment.find(password), std::string::npos);
+        process.input("Aoba2020\n");
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+TEST(ExportToolCommandLine, UsageErrorsAndHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, 0, ""},
+        {{"--operator", "10", "--data", "1"}, 2, "missing option: --out"},
+        {{"--operator", "10", "--out", "x.xml"}, 2, "missing option: --data"},
+        {{"--data", "1", "--out", "x.xml"}, 2, "missing option: --operator"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "--password", "kanri"}, 2, "Unknown option 'password'"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "extra"}, 2, "unexpected argument: extra"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = zeruba::test::runProcess(zeruba::test::binDir() + "/zeruba-export", c.args,
+                                                         {{kOperatorVariable, "\x01unset"}});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (c.exitCode == 0) {
+            EXPECT_NE(r.out.find("--installation <DIR>"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(kOperatorVariable), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("--operator <CODE>"), std::string::npos) << r.err;
+        }
+    }
+}
+
+} // namespace
+} // namespace zeruba::tools::demo::test
