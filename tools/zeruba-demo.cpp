@@ -2,6 +2,7 @@
 // common application data folder, for trying the wizard, for the tests and for the
 // benchmarks. See tools/README.md for what it contains.
 
+#include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
 
@@ -67,6 +68,7 @@ void printSummary(const InstallResult& r, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    zeruba::platform::ensureUtf8Locale();
     InstallOptions options;
     std::vector<std::string> folders;
     bool optionsEnded = false;
