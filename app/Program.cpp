@@ -14,7 +14,8 @@
 #include <csignal>
 #include <memory>
 #include <string>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,32 +35,37 @@ constexpr MutexRule kMutexRules[] = {
 };
 constexpr const char* kOwnMutex = "ZERUBA_RENDO";
 
-// Termination signals are turned into a close of the main window through a socket
-// pair, since nothing but write() may run inside a signal handler.
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+// Termination signals are blocked in every thread from the start and read through a
+// signalfd in the message loop: the embedded database engine installs handlers of its
+// own that would shut the database down under the program's feet, and nothing but a
+// flag may be set inside a handler anyway.
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
 }
 
-void installSignalHandlers(TForm1& form, QObject* owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+void blockTerminationSignals() {
+    const sigset_t set = terminationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void watchTerminationSignals(TForm1& form, QObject* owner) {
+    const sigset_t set = terminationSignals();
+    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0) {
         return;
     }
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &c, 1);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, fd] {
+        signalfd_siginfo info{};
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
         form.closeFromOutside();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
 }
 
 // The Windows font names of the screens resolve to the IPA Gothic fonts.
@@ -73,6 +79,8 @@ void substituteFonts() {
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    // Before any thread exists, so that every thread inherits the mask.
+    blockTerminationSignals();
     // The arguments as the caller gave them, before Qt takes its own options out.
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
@@ -110,7 +118,7 @@ int runProgram(int argc, char** argv) {
     platform::setImmediateExitHandler([&form] { form.reset(); });
     // From here on a termination signal is a close from outside; it takes effect once
     // the message loop runs.
-    installSignalHandlers(*form, &application);
+    watchTerminationSignals(*form, &application);
     try {
         form->FormCreate();
     } catch (const ImmediateExitRequest&) {
