@@ -7,6 +7,7 @@
 #include "config/SystemDef.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/ErrorReport.h"
 #include "db/LogonBox.h"
 #include "db/TDM.h"
 #include "export/HojinZeiGenkaDataExport.h"
@@ -305,9 +306,7 @@ void TForm1::FirstShow() {
         return;
     }
     if (!ShowLogin()) {
-        if (m_dm) {
-            m_dm->IBDatabaseDEF.detach();
-        }
+        detachSystemDatabase();
         close();
         return;
     }
@@ -321,6 +320,17 @@ void TForm1::FirstShow() {
     m_dm->LoadEraTable();
 }
 
+void TForm1::detachSystemDatabase() {
+    if (!m_dm) {
+        return;
+    }
+    try {
+        m_dm->IBDatabaseDEF.detach();
+    } catch (const std::exception&) {
+        db::reportCurrentException("TForm1.ReleaseOnClose", "");
+    }
+}
+
 void TForm1::ReleaseOnClose() {
     // Releasing opened data (and storing shared data back) comes with the data choice;
     // until then no data is ever opened.
@@ -331,7 +341,7 @@ void TForm1::ReleaseOnClose() {
         }
         if (m_dm->IBDatabaseDEF.isAttached()) {
             m_dm->DeleteLogonInfo();
-            m_dm->IBDatabaseDEF.detach();
+            detachSystemDatabase();
         }
     }
     m_loggedIn = false;

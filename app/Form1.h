@@ -113,6 +113,7 @@ private:
     void updateButtons();
     [[noreturn]] void failStartup(const std::string& text);
     void FirstShow();
+    void detachSystemDatabase();
 
     std::vector<std::string> m_arguments;
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
