@@ -310,25 +310,28 @@ void ExportRun::fillProfile() {
 
 void ExportRun::writeFile() {
     step("中間ファイルを作成しています: " + m_outFile);
-    exporting::TXmlSaveDoc doc("1.0", "Shift_JIS", "");
-    try {
-        m_profile->SetSystemNode(doc);
-        m_profile->SetBasicNode(doc);
-        m_profile->SetDataNode(doc);
-        // A request that came while the schedules were built stops the run before the
-        // file is touched.
-        m_interrupts.check();
-        doc.SaveToFile(m_outFile);
-    } catch (const exporting::EDataExportError& e) {
-        const std::string text = std::string(e.what()) + "\r" + e.Detail() + "\r";
-        if (exporting::isInformationCode(e.ErrorCode())) {
-            platform::showInfo(text);
-            throw RunStop{kExitInformationStop};
+    {
+        exporting::TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+        try {
+            m_profile->SetSystemNode(doc);
+            m_profile->SetBasicNode(doc);
+            m_profile->SetDataNode(doc);
+            // A request that came while the schedules were built stops the run before
+            // the file is touched.
+            m_interrupts.check();
+            doc.SaveToFile(m_outFile);
+        } catch (const exporting::EDataExportError& e) {
+            const std::string text = std::string(e.what()) + "\r" + e.Detail() + "\r";
+            if (exporting::isInformationCode(e.ErrorCode())) {
+                platform::showInfo(text);
+                throw RunStop{kExitInformationStop};
+            }
+            platform::showError(text);
+            fail(kExportFailedText);
         }
-        platform::showError(text);
-        fail(kExportFailedText);
     }
     step("中間ファイルを保存しました");
+    // Counted once the document's memory is given back.
     printSummary(countScheduleRows(m_outFile));
 }
 

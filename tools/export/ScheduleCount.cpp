@@ -27,14 +27,19 @@ const std::array<ScheduleInfo, 6>& scheduleInfos() {
 }
 
 std::array<std::size_t, 6> countScheduleRows(const std::string& file) {
-    // A row element is the only element of its name that carries an attribute ("line"),
-    // so "<NAME " marks a row; texts never hold a raw "<".
-    std::array<std::string, 6> marks;
+    // A row element is the only element that carries an attribute (" line=\"") and texts
+    // never hold a raw quote, so each attribute marks one row; the element name in front
+    // of it tells the schedule. Looking for the rare attribute instead of every "<" keeps
+    // the pass over a file of some hundred megabytes short.
+    constexpr std::string_view kAttribute = " line=\"";
+    std::array<std::string, 6> names;
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-        marks[i] = "<" + std::string(scheduleInfos()[i].rowElement) + " ";
-        longest = std::max(longest, marks[i].size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = "<" + std::string(scheduleInfos()[i].rowElement);
+        longest = std::max(longest, names[i].size());
     }
+    // Bytes that must be at hand around a hit: the element name before it.
+    const std::size_t window = longest + kAttribute.size();
 
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -42,7 +47,7 @@ std::array<std::size_t, 6> countScheduleRows(const std::string& file) {
     }
     std::array<std::size_t, 6> counts{};
     std::vector<char> buffer(1 << 20);
-    std::size_t kept = 0; // bytes carried over from the previous piece (a mark cut in two)
+    std::size_t kept = 0; // bytes carried over from the previous piece
     for (;;) {
         const ssize_t n = read(fd, buffer.data() + kept, buffer.size() - kept);
         if (n < 0) {
@@ -54,29 +59,29 @@ std::array<std::size_t, 6> countScheduleRows(const std::string& file) {
             throw std::runtime_error(file + ": " + std::strerror(error));
         }
         const std::size_t size = kept + static_cast<std::size_t>(n);
-        const bool last = n == 0;
-        // Marks are looked for where they fit completely; the tail is kept for the next piece.
-        const std::size_t limit = last ? size : (size > longest ? size - longest + 1 : 0);
-        std::size_t pos = 0;
-        while (pos < limit) {
-            const void* found = std::memchr(buffer.data() + pos, '<', limit - pos);
-            if (found == nullptr) {
+        const std::string_view piece(buffer.data(), size);
+        // Attributes that lay wholly in the carried bytes were counted with the last piece.
+        std::size_t pos = kept >= kAttribute.size() ? kept - kAttribute.size() + 1 : 0;
+        while (pos < size) {
+            const void* hit = memmem(piece.data() + pos, size - pos, kAttribute.data(), kAttribute.size());
+            if (hit == nullptr) {
                 break;
             }
-            pos = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
-            const std::string_view rest(buffer.data() + pos, size - pos);
-            for (std::size_t i = 0; i < marks.size(); ++i) {
-                if (rest.starts_with(marks[i])) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - piece.data());
+            const std::string_view before = piece.substr(0, at);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (before.ends_with(names[i])) {
                     ++counts[i];
                     break;
                 }
             }
-            ++pos;
+            pos = at + 1;
         }
-        if (last) {
+        if (n == 0) {
             break;
         }
-        kept = size - std::max(pos, limit);
+        // Enough to see the element name in front of an attribute the next piece completes.
+        kept = std::min(size, window);
         std::memmove(buffer.data(), buffer.data() + (size - kept), kept);
     }
     close(fd);
