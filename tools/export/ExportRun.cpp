@@ -19,6 +19,7 @@
 #include "tools/export/ScheduleCount.h"
 #include "tools/export/SecretInput.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -113,7 +114,8 @@ void ExportRun::fail(const std::string& message) const {
 
 void ExportRun::step(const std::string& text) const {
     if (m_options.verbose) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        std::fprintf(stderr, "%s: [%7.3f s] %s\n", kProgramName, seconds, text.c_str());
         std::fflush(stderr);
     }
 }
@@ -212,6 +214,7 @@ void ExportRun::loadOperator() {
         throw RunStop{kExitFailed};
     }
     m_dm->LoadEraTable();
+    step("オペレータの設定と元号表を読み込みました");
 }
 
 std::string ExportRun::dataFolder() {
@@ -319,6 +322,7 @@ void ExportRun::writeFile() {
             // A request that came while the schedules were built stops the run before
             // the file is touched.
             m_interrupts.check();
+            step("中間ファイルを保存しています: " + std::to_string(doc.byteSize()) + " バイト");
             doc.SaveToFile(m_outFile);
         } catch (const exporting::EDataExportError& e) {
             const std::string text = std::string(e.what()) + "\r" + e.Detail() + "\r";

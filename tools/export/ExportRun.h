@@ -22,6 +22,7 @@
 #include "tools/export/ExportOptions.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -69,12 +70,13 @@ private:
     void release() noexcept;
 
     std::string dataFolder();
-    // A step line on stderr with --verbose.
+    // A step line on stderr with --verbose, with the time since the run began.
     void step(const std::string& text) const;
     // Shows an error message and ends the run with kExitFailed.
     [[noreturn]] void fail(const std::string& message) const;
 
     ExportOptions m_options;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     InterruptWatch& m_interrupts;
     SecretInput& m_secrets;
     std::string m_outFile; // absolute
