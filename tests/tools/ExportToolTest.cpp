@@ -308,6 +308,7 @@ TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
          "aoba2020",
          2,
          {"このデータに設定されている「パスワード」と一致しませんでした。"}},
+        {"operator with restricted rights", "12", "tanto", "1", "", 2, {"このデータを扱う権限がありません。"}},
         {"asset without acquisition date",
          "10",
          "kanri",

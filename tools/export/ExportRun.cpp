@@ -89,6 +89,7 @@ int ExportRun::run() {
         openData();
         m_interrupts.check();
         checkData();
+        checkRights();
         m_interrupts.check();
         fillProfile();
         writeFile();
@@ -280,6 +281,17 @@ void ExportRun::checkData() {
     wipe(trimmed);
     if (!matches) {
         fail("このデータに設定されている「パスワード」と一致しませんでした。");
+    }
+}
+
+void ExportRun::checkRights() {
+    // The rights on a data set and on each of its branches are checked by the database
+    // module's opening checks, which this build does not have yet. Until then only
+    // operators whose rights are not restricted may export, so that the batch tool
+    // never opens a way around them.
+    if (!m_dm->IsUnrestrictedOperator()) {
+        fail("このデータを扱う権限がありません。\r権限が制限されたオペレータのデータ権限は、まだこのツールでは確認でき"
+             "ません。");
     }
 }
 

@@ -6,7 +6,8 @@
 //   (LoadSystemSettings), the database module; the login (TLogon: LOGONUSERTEST records
 //   the logon); the operator's settings (fnGetSysDef) and the era table (LoadEraTable);
 //   the data attached and marked in use (fnAccDatConnected), its basic information
-//   (fnGetAccInfo), its version against the profile's minimum and its data password;
+//   (fnGetAccInfo), its version against the profile's minimum and its data password, the
+//   operator's rights (for now: only operators without restricted rights);
 //   the profile filled from the data; SetSystemNode, SetBasicNode, SetDataNode on one
 //   TXmlSaveDoc, saved atomically to the output file.
 //
@@ -64,6 +65,7 @@ private:
     void loadOperator();
     void openData();
     void checkData();
+    void checkRights();
     void fillProfile();
     void writeFile();
     void printSummary(const std::array<std::size_t, 6>& rows) const;
