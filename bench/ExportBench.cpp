@@ -16,6 +16,7 @@
 
 #include "bench/LargeRegister.h"
 #include "platform/Folders.h"
+#include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
 
@@ -199,6 +200,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    zeruba::platform::ensureUtf8Locale();
     const std::optional<Options> parsed = parseOptions(argc, argv);
     if (!parsed) {
         std::fputs(kUsage, stderr);

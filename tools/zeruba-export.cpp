@@ -2,6 +2,7 @@
 // benchmarks. See tools/export/README.md.
 
 #include "platform/Interaction.h"
+#include "platform/Locale.h"
 #include "tools/export/ExportOptions.h"
 #include "tools/export/ExportRun.h"
 #include "tools/export/InterruptWatch.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
     QCoreApplication application(argc, argv);
+    zeruba::platform::ensureUtf8Locale();
 
     const ParsedCommandLine command = parseCommandLine(QCoreApplication::arguments());
     if (!command.error.empty()) {

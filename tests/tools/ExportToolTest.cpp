@@ -237,6 +237,7 @@ TEST_F(ExportToolTest, ExportsDemoCompaniesIntoFilesThatValidate) {
         std::string data; // "" = the folder of rec
         int rec;
         std::string dataPassword; // "" = none asked
+        std::map<std::string, std::string> env{};
     };
     const std::vector<Case> cases{
         {"data list number, password from the environment", "10", "kanri", true, "1", 1, ""},
@@ -244,10 +245,20 @@ TEST_F(ExportToolTest, ExportsDemoCompaniesIntoFilesThatValidate) {
         {"medical corporation with facilities", "10", "kanri", true, "", 2, ""},
         {"data password on the next input line", "10", "kanri", false, "", 3, "Aoba2020"},
         {"data password from the environment, padded with blanks", "10", "kanri", true, "", 3, "　Aoba2020 "},
+        {"folder with a Japanese name, C locale",
+         "10",
+         "kanri",
+         true,
+         m_temp.path() + "/会計データ/みなと精機",
+         1,
+         "",
+         {{"LC_ALL", "C"}, {"LANG", "C"}}},
     };
+    fs::create_directories(m_temp.path() + "/会計データ");
+    fs::copy(dataFolder(1), m_temp.path() + "/会計データ/みなと精機", fs::copy_options::recursive);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::map<std::string, std::string> env;
+        std::map<std::string, std::string> env = c.env;
         std::string input;
         if (c.passwordByEnvironment) {
             env[kOperatorVariable] = c.password;
