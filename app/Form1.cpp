@@ -1,7 +1,7 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
-#include "app/Version.h"
+#include "config/Version.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
@@ -227,7 +227,7 @@ void TForm1::createExportProfile() {
     if (m_exportProfile->TargetName.empty()) {
         failStartup(failed);
     }
-    if (!IsVersionAtLeast(m_exportProfile->ProgramVer, m_exportProfile->MinProgramVer)) {
+    if (!config::IsVersionAtLeast(m_exportProfile->ProgramVer, m_exportProfile->MinProgramVer)) {
         failStartup("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
                     "」のバージョンに対応していません。\rバージョン:" + m_exportProfile->MinProgramVer +
                     "以降をインストールしてください。\r\rアプリケーションを強制終了します。");

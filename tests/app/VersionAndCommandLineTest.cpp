@@ -1,9 +1,10 @@
 #include "app/CommandLine.h"
-#include "app/Version.h"
+#include "config/Version.h"
 
 #include <gtest/gtest.h>
 
 using namespace zeruba::app;
+using namespace zeruba::config;
 
 TEST(IsVersionAtLeast, ComparesTwoDigitParts) {
     struct Case {

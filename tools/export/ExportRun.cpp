@@ -1,6 +1,6 @@
 #include "tools/export/ExportRun.h"
 
-#include "app/Version.h"
+#include "config/Version.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
@@ -168,7 +168,7 @@ void ExportRun::startUp() {
     if (m_profile->TargetName.empty()) {
         fail(profileFailed);
     }
-    if (!app::IsVersionAtLeast(m_profile->ProgramVer, m_profile->MinProgramVer)) {
+    if (!config::IsVersionAtLeast(m_profile->ProgramVer, m_profile->MinProgramVer)) {
         fail("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
              "」のバージョンに対応していません。\rバージョン:" + m_profile->MinProgramVer +
              "以降をインストールしてください。\r\rアプリケーションを強制終了します。");
@@ -261,7 +261,7 @@ void ExportRun::openData() {
 
 void ExportRun::checkData() {
     m_dm->fnGetDataBaseVer(config::SystemDef.DataVersionText);
-    if (!app::IsVersionAtLeast(config::SystemDef.DataVersionText, m_profile->MinProgramVer)) {
+    if (!config::IsVersionAtLeast(config::SystemDef.DataVersionText, m_profile->MinProgramVer)) {
         fail("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" +
              m_profile->MinProgramVer + "以降のデータを選択して下さい。");
     }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace zeruba::app {
+namespace zeruba::config {
 
 // True when the installed version reaches the required one. Each dotted text becomes
 // (major, minor, revision) — one, two or three parts; any other count gives 0.0.0;
@@ -14,4 +14,4 @@ bool IsVersionAtLeast(std::string_view installed, std::string_view required);
 // The comparable number of a version text (see above).
 long long versionNumber(std::string_view version);
 
-} // namespace zeruba::app
+} // namespace zeruba::config

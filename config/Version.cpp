@@ -1,11 +1,11 @@
-#include "app/Version.h"
+#include "config/Version.h"
 
 #include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace zeruba::app {
+namespace zeruba::config {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool IsVersionAtLeast(std::string_view installed, std::string_view required) {
     return a > 0 && a >= versionNumber(required);
 }
 
-} // namespace zeruba::app
+} // namespace zeruba::config
