@@ -114,6 +114,82 @@ TEST_F(AtomicFile, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
     EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
 }
 
+// The file written in pieces, by the caller's thread and by the writer's own.
+class AtomicFileWriterModes : public AtomicFile,
+                              public ::testing::WithParamInterface<AtomicFileWriter::Mode> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileWriterModes,
+                         ::testing::Values(AtomicFileWriter::Mode::Direct, AtomicFileWriter::Mode::Background));
+
+TEST_P(AtomicFileWriterModes, PiecesArriveInOrderAndReplaceTheFileOnlyAtTheCommit) {
+    writeFile(m_file, "old content");
+    std::string expected;
+    {
+        AtomicFileWriter writer(m_file, 0600, GetParam());
+        // More than the writer keeps in memory, in pieces of uneven sizes.
+        for (int i = 0; i < 3000; ++i) {
+            const std::string piece(static_cast<std::size_t>(1 + (i * 7919) % 9000), static_cast<char>('a' + i % 26));
+            writer.write(piece);
+            expected += piece;
+        }
+        EXPECT_EQ(writer.bytesWritten(), expected.size());
+        EXPECT_EQ(readFile(m_file), "old content");
+        EXPECT_EQ(listDir(m_dir.path()).size(), 2u) << "the target and the temporary file";
+        writer.commit();
+        EXPECT_THROW(writer.write("late"), std::logic_error);
+        EXPECT_THROW(writer.commit(), std::logic_error);
+    }
+    EXPECT_EQ(readFile(m_file), expected);
+    EXPECT_EQ(fileMode(m_file), 0644u) << "an existing file keeps its mode";
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_P(AtomicFileWriterModes, AWriterLeftWithoutCommitLeavesTheOldFileAndNoTemporaryFile) {
+    writeFile(m_file, "old content");
+    {
+        AtomicFileWriter writer(m_file, 0644, GetParam());
+        writer.write(std::string(5 * 1024 * 1024, 'x'));
+    }
+    EXPECT_EQ(readFile(m_file), "old content");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+// A full disk, played by the file size limit: the failure reaches the caller from a
+// later write or from the commit, never as success, and cleans up behind itself.
+TEST_P(AtomicFileWriterModes, AFailedWriteIsReportedAndLeavesTheOldFile) {
+    writeFile(m_file, "old content");
+    const AtomicFileWriter::Mode mode = GetParam();
+    const int code = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1024 * 1024, 1024 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 2;
+        }
+        int reports = 0;
+        AtomicFileWriter writer(m_file, 0644, mode);
+        for (int i = 0; i < 64; ++i) {
+            try {
+                writer.write(std::string(64 * 1024, 'x'));
+            } catch (const FileWriteError& e) {
+                if (std::string(e.what()).find("File too large") == std::string::npos) {
+                    return 3;
+                }
+                ++reports;
+            }
+        }
+        try {
+            writer.commit();
+        } catch (const FileWriteError& e) {
+            // Every call after the failure reports it again.
+            return reports > 0 || mode == AtomicFileWriter::Mode::Background ? 0 : 4;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0) << "1: the commit succeeded, 2: setrlimit failed, 3: wrong message, 4: no write reported";
+    EXPECT_EQ(readFile(m_file), "old content");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
 TEST_F(AtomicFile, ReadingTellsAMissingFileFromAnUnreadableOne) {
     EXPECT_FALSE(readFileIfExists(m_file).has_value());
     EXPECT_FALSE(readFileIfExists(m_dir.file("no/folder/x")).has_value());
