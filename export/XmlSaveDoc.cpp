@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,27 +19,48 @@ namespace {
 
 constexpr std::uint32_t kRootId = 1;
 constexpr std::size_t kInitialCapacity = 64 * 1024;
+// A spooled document goes to its file in pieces of about this size.
+constexpr std::size_t kSpoolPiece = 1024 * 1024;
 
-bool isAsciiNameStart(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+// The classes of ASCII bytes in XML names: 1 may start a name, 2 may follow.
+constexpr std::array<std::uint8_t, 256> kNameByteClass = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':') {
+            classes[static_cast<std::size_t>(c)] = 1;
+        } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+            classes[static_cast<std::size_t>(c)] = 2;
+        }
+    }
+    return classes;
+}();
+
+// Whether name is an XML name made of ASCII bytes only; the names of the
+// intermediate file all are, and are checked with this alone.
+bool isAsciiXmlName(std::string_view name) {
+    if (name.empty() || kNameByteClass[static_cast<unsigned char>(name.front())] != 1) {
+        return false;
+    }
+    for (const char c : name.substr(1)) {
+        if (kNameByteClass[static_cast<unsigned char>(c)] == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool isAsciiNameChar(unsigned char c) {
-    return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // An XML name. The names of the intermediate file are ASCII and are checked here
 // directly; anything else is left to libxml2's rules.
 bool isXmlName(std::string_view name) {
-    if (name.empty()) {
-        return false;
+    if (isAsciiXmlName(name)) {
+        return true;
     }
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        return isAsciiNameStart(static_cast<unsigned char>(name.front())) &&
-               std::all_of(name.begin() + 1, name.end(),
-                           [](char c) { return isAsciiNameChar(static_cast<unsigned char>(c)); });
+    if (name.empty() || isAscii(name)) {
+        return false;
     }
     const std::string terminated(name);
     return terminated.find('\0') == std::string::npos &&
@@ -171,13 +193,17 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
 }
 
 XmlElement TXmlSaveDoc::CreateRootNode(std::string_view name, std::string_view nameSpace) {
+    if (m_closed) {
+        throw std::logic_error("TXmlSaveDoc: the document has been saved to its file and is closed");
+    }
     if (m_hasRoot) {
         throw std::logic_error("TXmlSaveDoc: the document element exists already");
     }
     requireName(name, "element name");
-    appendStartTag(name, {}, {}, nameSpace);
+    const XmlElement root = openElement(appendStartTag(name, {}, {}, nameSpace));
     m_hasRoot = true;
-    return XmlElement(m_open.back().id);
+    endOperation();
+    return root;
 }
 
 XmlElement TXmlSaveDoc::AddNode(XmlElement parent, std::string_view name, std::string_view attrName,
@@ -186,9 +212,10 @@ XmlElement TXmlSaveDoc::AddNode(XmlElement parent, std::string_view name, std::s
     if (!attrName.empty()) {
         requireName(attrName, "attribute name");
     }
-    closeDownTo(parent.isNull() ? kRootId : parent.m_id);
-    appendStartTag(name, attrName, attrValue, {});
-    return XmlElement(m_open.back().id);
+    beginOperation(parent.isNull() ? kRootId : parent.m_id);
+    const XmlElement element = openElement(appendStartTag(name, attrName, attrValue, {}));
+    endOperation();
+    return element;
 }
 
 void TXmlSaveDoc::AddTextNode(XmlElement parent, std::string_view name, std::string_view text,
@@ -197,15 +224,23 @@ void TXmlSaveDoc::AddTextNode(XmlElement parent, std::string_view name, std::str
     if (!attrName.empty()) {
         requireName(attrName, "attribute name");
     }
-    closeDownTo(parent.isNull() ? kRootId : parent.m_id);
-    appendStartTag(name, attrName, attrValue, {});
-    const OpenElement element = m_open.back();
-    m_open.pop_back();
+    beginOperation(parent.isNull() ? kRootId : parent.m_id);
+    const StartTag start = appendStartTag(name, attrName, attrValue, {});
     appendContent(text, false, name, {});
-    appendEndTag(element);
+    m_buffer->append("</");
+    m_buffer->appendOwn(start.begin + 1, start.nameLength);
+    m_buffer->append('>');
+    endOperation();
 }
 
 void TXmlSaveDoc::SaveToFile(const std::string& path) {
+    if (m_closed) {
+        throw std::logic_error("TXmlSaveDoc: the document has been saved to its file and is closed");
+    }
+    if (m_spool && path != m_spool->path()) {
+        throw std::logic_error("TXmlSaveDoc: the document is spooled to " + m_spool->path() +
+                               " and cannot be saved to " + path);
+    }
     if (!m_firstFailure.empty()) {
         throw XmlSaveError(m_firstFailure);
     }
@@ -213,13 +248,22 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) {
         throw XmlSaveError("The document has no document element and cannot be saved.");
     }
     // The end tags of the open elements and the final line break go to the end of the
-    // buffer for the write and are taken off again, so the document stays open.
+    // buffer for the write. An unspooled document takes them off again and stays open.
     const std::size_t mark = m_buffer->size();
+    if (m_spool) {
+        m_closed = true;
+    }
     try {
         for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
-            appendEndTag(*it);
+            appendEndTag(std::string_view(it->tag).substr(0, it->nameLength));
         }
         m_buffer->append("\r\n");
+        if (m_spool) {
+            m_spool->write(m_buffer->view());
+            m_buffer->truncate(0);
+            m_spool->commit();
+            return;
+        }
         platform::writeFileAtomically(path, m_buffer->view());
     } catch (...) {
         m_buffer->truncate(mark);
@@ -228,12 +272,21 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) {
     m_buffer->truncate(mark);
 }
 
+void TXmlSaveDoc::SpoolTo(const std::string& path) {
+    if (m_spool || m_closed) {
+        throw std::logic_error("TXmlSaveDoc: the document is spooled already");
+    }
+    m_spool = std::make_unique<platform::AtomicFileWriter>(path, 0644, platform::AtomicFileWriter::Mode::Background);
+    m_spool->write(m_buffer->view());
+    m_buffer->truncate(0);
+}
+
 std::size_t TXmlSaveDoc::byteSize() const {
-    return m_buffer->size();
+    return static_cast<std::size_t>(m_spool ? m_spool->bytesWritten() : 0) + m_buffer->size();
 }
 
 void TXmlSaveDoc::appendName(std::string_view name, const char* what) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAscii(name)) {
         m_buffer->append(name);
         return;
     }
@@ -313,8 +366,8 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
     }
 }
 
-void TXmlSaveDoc::appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
-                                 std::string_view nameSpace) {
+TXmlSaveDoc::StartTag TXmlSaveDoc::appendStartTag(std::string_view name, std::string_view attrName,
+                                                  std::string_view attrValue, std::string_view nameSpace) {
     const std::size_t begin = m_buffer->size();
     m_buffer->append('<');
     appendName(name, "element name");
@@ -332,16 +385,29 @@ void TXmlSaveDoc::appendStartTag(std::string_view name, std::string_view attrNam
         m_buffer->append('"');
     }
     m_buffer->append('>');
-    m_open.push_back(OpenElement{++m_lastId, begin, nameLength, m_buffer->size()});
+    return StartTag{begin, nameLength};
 }
 
-void TXmlSaveDoc::appendEndTag(const OpenElement& e) {
+// Makes the element whose start tag was just written the innermost open one. Its tag
+// is kept with it: the buffer may have gone to the file before the end tag is due.
+XmlElement TXmlSaveDoc::openElement(const StartTag& start) {
+    const std::string_view tag = m_buffer->view(start.begin + 1, m_buffer->size() - start.begin - 2);
+    m_open.push_back(OpenElement{++m_lastId, std::string(tag), start.nameLength});
+    return XmlElement(m_lastId);
+}
+
+void TXmlSaveDoc::appendEndTag(std::string_view name) {
     m_buffer->append("</");
-    m_buffer->appendOwn(e.tagBegin + 1, e.nameLength);
+    m_buffer->append(name);
     m_buffer->append('>');
 }
 
-void TXmlSaveDoc::closeDownTo(std::uint32_t parentId) {
+// Checks that the document takes elements under parentId and writes the end tags of
+// the elements that are complete once one is added there.
+void TXmlSaveDoc::beginOperation(std::uint32_t parentId) {
+    if (m_closed) {
+        throw std::logic_error("TXmlSaveDoc: the document has been saved to its file and is closed");
+    }
     if (!m_hasRoot) {
         throw std::logic_error("TXmlSaveDoc: elements are added after the document element");
     }
@@ -353,8 +419,17 @@ void TXmlSaveDoc::closeDownTo(std::uint32_t parentId) {
     }
     const auto keep = static_cast<std::size_t>(m_open.rend() - it);
     while (m_open.size() > keep) {
-        appendEndTag(m_open.back());
+        const OpenElement& e = m_open.back();
+        appendEndTag(std::string_view(e.tag).substr(0, e.nameLength));
         m_open.pop_back();
+    }
+}
+
+// Hands a spooled document's buffer to its file once a piece has piled up.
+void TXmlSaveDoc::endOperation() {
+    if (m_spool && m_buffer->size() >= kSpoolPiece) {
+        m_spool->write(m_buffer->view());
+        m_buffer->truncate(0);
     }
 }
 
@@ -380,11 +455,10 @@ std::string TXmlSaveDoc::openPath() const {
         if (!path.empty()) {
             path += '/';
         }
-        path += text::fromCp932(m_buffer->view(e.tagBegin + 1, e.nameLength));
-        const std::size_t attrBegin = e.tagBegin + 1 + e.nameLength;
-        const std::size_t attrEnd = e.tagEnd - 1;
-        if (attrEnd > attrBegin + 1) {
-            path += '[' + text::fromCp932(m_buffer->view(attrBegin + 1, attrEnd - attrBegin - 1)) + ']';
+        const std::string_view tag(e.tag);
+        path += text::fromCp932(tag.substr(0, e.nameLength));
+        if (tag.size() > e.nameLength + 1) {
+            path += '[' + text::fromCp932(tag.substr(e.nameLength + 1)) + ']';
         }
     }
     return path;

@@ -3,9 +3,11 @@
 // The document builder of the intermediate file. Callers build the element tree with
 // four operations and save it once; every element name comes from the callers.
 //
-// The document is written straight into one byte buffer in Shift_JIS (code page 932)
-// as the elements arrive, so a register of a hundred thousand assets costs little more
-// memory than the file itself. Consequences for callers:
+// The document is written as text in Shift_JIS (code page 932) as the elements arrive:
+// into one byte buffer, so a register of a hundred thousand assets costs little more
+// memory than the file itself; or, after SpoolTo(path), straight into the temporary
+// file that SaveToFile(path) puts in place, so that it costs a few MiB whatever its
+// size and is written to disk while it is built. Consequences for callers:
 // - Children are appended to an element while it is still open. An element is complete
 //   as soon as something is appended to an element that is not inside it (a later
 //   sibling, or an ancestor's later child); appending to a complete element is a
@@ -27,6 +29,8 @@
 // Layout: the declaration, a CR LF, the elements without any whitespace between them,
 // and a CR LF after the document element. An element without content is written as a
 // start and end tag pair.
+
+#include "platform/AtomicFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,10 +92,21 @@ public:
 
     // Writes the document to path, replacing an existing file atomically (temporary file
     // in the same folder, flushed, renamed): on any failure the old file stays as it was
-    // and no partial file is left. Throws XmlSaveError (see above) before touching the
-    // disk, platform::FileWriteError when the file cannot be written. The document stays
-    // open; it may be extended and saved again.
+    // and no partial file is left. Throws XmlSaveError (see above) before writing
+    // anything, platform::FileWriteError when the file cannot be written. The document
+    // stays open; it may be extended and saved again.
+    // A spooled document (see SpoolTo) can be saved to its own path only
+    // (std::logic_error otherwise) and once: past the XmlSaveError checks it is closed,
+    // whether the save succeeds or not, and further calls throw std::logic_error.
     void SaveToFile(const std::string& path);
+
+    // Sends the document, from now on, to the temporary file beside path as it is
+    // built (what is built already goes there first), so that SaveToFile(path) only
+    // completes it, flushes it and renames it over path. Until then path is untouched;
+    // a document destroyed without saving removes its temporary file. A failure of the
+    // temporary file (a full disk) is platform::FileWriteError from the building call
+    // that notices it, and again from SaveToFile. Once per document.
+    void SpoolTo(const std::string& path);
 
     // Bytes of the document written so far (without the end tags of open elements).
     std::size_t byteSize() const;
@@ -99,22 +114,29 @@ public:
 private:
     struct OpenElement {
         std::uint32_t id;
-        std::size_t tagBegin; // offset of the '<' of the start tag in the buffer
+        std::string tag; // the start tag as written, without '<' and '>'
         std::size_t nameLength;
-        std::size_t tagEnd; // offset just past the '>' of the start tag
+    };
+    struct StartTag {
+        std::size_t begin; // offset of the '<' in the buffer
+        std::size_t nameLength;
     };
     class Buffer;
 
     void appendName(std::string_view name, const char* what);
     void appendContent(std::string_view text, bool attribute, std::string_view elementName, std::string_view attrName);
-    void appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
-                        std::string_view nameSpace);
-    void appendEndTag(const OpenElement& e);
-    void closeDownTo(std::uint32_t parentId);
+    StartTag appendStartTag(std::string_view name, std::string_view attrName, std::string_view attrValue,
+                            std::string_view nameSpace);
+    XmlElement openElement(const StartTag& start);
+    void appendEndTag(std::string_view name);
+    void beginOperation(std::uint32_t parentId);
+    void endOperation();
     void noteFailure(std::string_view elementName, std::string_view attrName, const std::string& reason);
     std::string openPath() const;
 
     std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<platform::AtomicFileWriter> m_spool;
+    bool m_closed = false; // a spooled document after its save
     std::vector<OpenElement> m_open;
     std::uint32_t m_lastId = 0;
     bool m_hasRoot = false;

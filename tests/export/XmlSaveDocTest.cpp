@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace zeruba::exporting;
@@ -308,6 +310,114 @@ TEST_F(XmlSaveDoc, ANamespaceBecomesTheDefaultNamespaceOfTheDocumentElement) {
     m_doc.CreateRootNode("R", "urn:zeruba:test");
     const ParsedXml xml = ParsedXml::fromBytes(saved(m_doc));
     EXPECT_EQ(xml.text("namespace-uri(/*)"), "urn:zeruba:test");
+}
+
+// A document of several MiB whose open elements (REPORT, DATA, the form) span every
+// piece that goes to the file, with a name and markup in its texts; the same calls on a
+// spooled and an unspooled document.
+void buildManyRows(TXmlSaveDoc& doc, int rows) {
+    const XmlElement root = doc.CreateRootNode("REPORT", "");
+    doc.AddTextNode(root, "SYSTEM", "A&B <C>");
+    const XmlElement form = doc.AddNode(doc.AddNode(root, "DATA"), "HJK160119");
+    for (int r = 1; r <= rows; ++r) {
+        const XmlElement row = doc.AddNode(form, "TEIGAKU_MEISAI_19", "line", std::to_string(r));
+        doc.AddTextNode(row, "SISANMEI", "本社ビル空調設備 \"" + std::to_string(r) + "\"");
+        for (int c = 0; c < 20; ++c) {
+            doc.AddTextNode(row, "KINGAKU" + std::to_string(c), std::to_string(r * 1000 + c));
+        }
+    }
+    doc.AddNode(root, "END");
+}
+
+TEST_F(XmlSaveDoc, ASpooledDocumentIsTheSameFileAndReplacesTheOldOneOnlyAtTheSave) {
+    constexpr int kRows = 9000;
+    TXmlSaveDoc buffered("1.0", "Shift_JIS", "");
+    buildManyRows(buffered, kRows);
+    const std::string expected = saved(buffered);
+    ASSERT_GT(expected.size(), 4u * 1024 * 1024);
+
+    writeFile(m_file, "old content");
+    TXmlSaveDoc spooled("1.0", "Shift_JIS", "");
+    spooled.SpoolTo(m_file);
+    buildManyRows(spooled, kRows);
+    EXPECT_EQ(spooled.byteSize(), buffered.byteSize());
+    EXPECT_EQ(readFile(m_file), "old content") << "the file is replaced by the save, not before";
+    EXPECT_EQ(listDir(m_dir.path()).size(), 2u) << "the file and the temporary file beside it";
+    spooled.SaveToFile(m_file);
+    EXPECT_TRUE(readFile(m_file) == expected) << "the spooled file differs from the buffered one";
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
+    const ParsedXml xml = ParsedXml::fromFile(m_file);
+    EXPECT_EQ(xml.count("/REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19"), kRows);
+    EXPECT_EQ(xml.text("/REPORT/END/preceding-sibling::DATA/HJK160119/TEIGAKU_MEISAI_19[last()]/SISANMEI"),
+              "本社ビル空調設備 &quot;9000&quot;");
+}
+
+TEST_F(XmlSaveDoc, ASpooledDocumentThatIsNotSavedLeavesTheOldFileAndNothingElse) {
+    writeFile(m_file, "old content");
+    {
+        TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+        doc.SpoolTo(m_file);
+        buildManyRows(doc, 5000);
+    }
+    EXPECT_EQ(readFile(m_file), "old content");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
+
+    // An unwritable character noticed after pieces went to the file: the message still
+    // names the element's place, with the attributes of elements written long before.
+    {
+        TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+        doc.SpoolTo(m_file);
+        buildManyRows(doc, 5000);
+        const XmlElement late = doc.AddNode(doc.AddNode(XmlElement(), "TAIL", "no", "2"), "ROW", "line", "5001");
+        doc.AddTextNode(late, "NAME", "𠮷野家");
+        try {
+            doc.SaveToFile(m_file);
+            ADD_FAILURE() << "the save must fail";
+        } catch (const XmlSaveError& e) {
+            EXPECT_NE(std::string(e.what()).find("REPORT/TAIL[no=\"2\"]/ROW[line=\"5001\"]/NAME"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(readFile(m_file), "old content");
+    }
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
+}
+
+TEST_F(XmlSaveDoc, ASpooledDocumentIsSavedOnceAndOnlyToItsOwnPath) {
+    EXPECT_THROW(m_doc.SpoolTo(m_dir.file("missing/out.xml")), FileWriteError);
+    m_doc.SpoolTo(m_file);
+    EXPECT_THROW(m_doc.SpoolTo(m_file), std::logic_error);
+    const XmlElement root = m_doc.CreateRootNode("R", "");
+    m_doc.AddTextNode(root, "T", "t");
+    EXPECT_THROW(m_doc.SaveToFile(m_dir.file("other.xml")), std::logic_error);
+    EXPECT_EQ(saved(m_doc), std::string(kDeclaration) + "<R><T>t</T></R>\r\n");
+    EXPECT_THROW(m_doc.AddTextNode(root, "U", "u"), std::logic_error);
+    EXPECT_THROW(m_doc.SaveToFile(m_file), std::logic_error);
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
+}
+
+// A full disk while the document is built, played by the file size limit: a building
+// call or the save reports it, and the old file stays.
+TEST_F(XmlSaveDoc, ASpooledDocumentOnAFullDiskFailsAndLeavesTheOldFile) {
+    writeFile(m_file, "old content");
+    const int code = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{2 * 1024 * 1024, 2 * 1024 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 2;
+        }
+        try {
+            TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+            doc.SpoolTo(m_file);
+            buildManyRows(doc, 9000);
+            doc.SaveToFile(m_file);
+        } catch (const FileWriteError& e) {
+            return std::string(e.what()).find("File too large") != std::string::npos ? 0 : 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(code, 0) << "1: no failure reported, 2: setrlimit failed, 3: wrong message";
+    EXPECT_EQ(readFile(m_file), "old content");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"out.xml"});
 }
 
 } // namespace

@@ -327,6 +327,9 @@ void ExportRun::writeFile() {
     step("中間ファイルを作成しています: " + m_outFile);
     {
         exporting::TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+        // The file is written beside its place while it is built; the output file itself
+        // is replaced only by the save.
+        doc.SpoolTo(m_outFile);
         try {
             m_profile->SetSystemNode(doc);
             m_profile->SetBasicNode(doc);

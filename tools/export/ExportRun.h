@@ -9,7 +9,8 @@
 //   (fnGetAccInfo), its version against the profile's minimum and its data password, the
 //   operator's rights (for now: only operators without restricted rights);
 //   the profile filled from the data; SetSystemNode, SetBasicNode, SetDataNode on one
-//   TXmlSaveDoc, saved atomically to the output file.
+//   TXmlSaveDoc, spooled to the temporary file beside the output file while it is built
+//   and saved by renaming it over the output file.
 //
 // Whatever happens after the login — a refusal, an export error, a termination
 // request — the run ends through release(): the data is released and marked free
