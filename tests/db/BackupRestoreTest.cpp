@@ -4,8 +4,12 @@
 #include "DbTestSupport.h"
 
 #include "config/SystemDef.h"
+#include "db/BackupTool.h"
+#include "tests/support/TestSupport.h"
 
+#include <csignal>
 #include <filesystem>
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace zeruba::db::test {
@@ -195,6 +199,41 @@ TEST_F(ToolStandIn, AToolThatCannotStartIsRaisedOrReported) {
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0], "データベースのリストアに失敗しました。\r\r[詳細情報]\r"
                              "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。");
+}
+
+// The program blocks the termination signals (and a caller may have left some ignored);
+// the tool must still be stoppable by them. The stand-in sends itself the signal.
+TEST(BackupToolSignals, TheToolCanBeStoppedWhateverTheProgramDoesWithItsSignals) {
+    struct Case {
+        int signal;
+        bool ignoredInstead; // ignored by the program rather than blocked
+    };
+    const Case cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGINT, true}, {SIGPIPE, true}};
+    zeruba::test::TempDir dir;
+    const std::string tool = dir.file("gbak");
+    zeruba::test::writeFile(tool, "#!/bin/sh\nkill -$1 $$\nexit 0\n");
+    ::chmod(tool.c_str(), 0755);
+    for (const Case& c : cases) {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, c.signal);
+        sigset_t oldMask;
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction oldAction {};
+        if (c.ignoredInstead) {
+            sigaction(c.signal, &ignore, &oldAction);
+        } else {
+            pthread_sigmask(SIG_BLOCK, &set, &oldMask);
+        }
+        const int code = runBackupTool(tool, {std::to_string(c.signal)}, "", {});
+        if (c.ignoredInstead) {
+            sigaction(c.signal, &oldAction, nullptr);
+        } else {
+            pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+        }
+        EXPECT_EQ(code, 128 + c.signal) << "signal " << c.signal << (c.ignoredInstead ? " ignored" : " blocked");
+    }
 }
 
 TEST_F(ToolStandIn, TheLoopbackHostUsesTheServicesInstead) {
