@@ -5,17 +5,16 @@
 #include "platform/ImmediateExit.h"
 #include "platform/NamedMutex.h"
 #include "platform/ScriptedInteraction.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QScreen>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <memory>
 #include <string>
-#include <pthread.h>
-#include <sys/signalfd.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -35,36 +34,15 @@ constexpr MutexRule kMutexRules[] = {
 };
 constexpr const char* kOwnMutex = "ZERUBA_RENDO";
 
-// Termination signals are blocked in every thread from the start and read through a
-// signalfd in the message loop: the embedded database engine installs handlers of its
-// own that would shut the database down under the program's feet, and nothing but a
-// flag may be set inside a handler anyway.
-sigset_t terminationSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-void blockTerminationSignals() {
-    const sigset_t set = terminationSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void watchTerminationSignals(TForm1& form, QObject* owner) {
-    const sigset_t set = terminationSignals();
-    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) {
-        return;
-    }
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, fd] {
-        signalfd_siginfo info{};
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+// A termination signal is a close from outside (platform/TerminationSignals.h); it is
+// read in the message loop, so one that arrives during start-up takes effect once the
+// loop runs.
+void watchTerminationSignals(platform::TerminationSignals& requests, TForm1& form, QObject* owner) {
+    auto* notifier = new QSocketNotifier(requests.fd(), QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, &requests] {
+        if (requests.received() != 0) {
+            form.closeFromOutside();
         }
-        form.closeFromOutside();
     });
 }
 
@@ -79,8 +57,14 @@ void substituteFonts() {
 } // namespace
 
 int runProgram(int argc, char** argv) {
-    // Before any thread exists, so that every thread inherits the mask.
-    blockTerminationSignals();
+    // Before any thread exists, so that every thread inherits the mask. Kept for the
+    // life of the process (never destroyed): a request that arrives while the program
+    // ends must not cut its end short. Without it the signals keep their default action.
+    platform::TerminationSignals* requests = nullptr;
+    try {
+        requests = new platform::TerminationSignals();
+    } catch (const std::system_error&) {
+    }
     // The arguments as the caller gave them, before Qt takes its own options out.
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
@@ -118,7 +102,9 @@ int runProgram(int argc, char** argv) {
     platform::setImmediateExitHandler([&form] { form.reset(); });
     // From here on a termination signal is a close from outside; it takes effect once
     // the message loop runs.
-    watchTerminationSignals(*form, &application);
+    if (requests != nullptr) {
+        watchTerminationSignals(*requests, *form, &application);
+    }
     try {
         form->FormCreate();
     } catch (const ImmediateExitRequest&) {

@@ -97,7 +97,7 @@ int ExportRun::run() {
     } catch (const RunStop& stop) {
         exitCode = stop.exitCode;
     } catch (const Interrupted& e) {
-        platform::showError(std::string("処理を中断しました（") + signalName(e.signal()) +
+        platform::showError(std::string("処理を中断しました（") + platform::signalName(e.signal()) +
                             "）。\r中間ファイルは作成されていません。");
         exitCode = kExitFailed;
     } catch (const std::exception& e) {

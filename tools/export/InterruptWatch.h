@@ -1,15 +1,13 @@
 #pragma once
 
-// Termination requests (SIGINT, SIGTERM, SIGHUP) for the batch export. The run must
-// never end inside a signal handler: the operator's logon record and the in-use mark of
-// the data would stay behind. So the signals are blocked for the whole process and
-// taken from a signalfd (the kernel's self-pipe) instead; the run looks at it between
-// its steps and while it waits for input, and unwinds through its normal release.
+// Termination requests for the batch export (platform/TerminationSignals.h): the run
+// looks at them between its steps and while it waits for input, and unwinds through its
+// normal release, so that the operator's logon record and the in-use mark of the data
+// never stay behind.
 //
-// Construct it first thing in main, before any thread exists (the database engine
-// starts threads of its own, which inherit the blocked mask).
+// Construct it first thing in main, before any thread exists.
 
-#include <signal.h>
+#include "platform/TerminationSignals.h"
 
 #include <stdexcept>
 #include <string>
@@ -28,28 +26,18 @@ private:
 
 class InterruptWatch {
 public:
-    // Blocks the signals and opens the signalfd. Throws std::system_error on failure.
-    InterruptWatch();
-    // Closes the signalfd and restores the previous signal mask (a request still
-    // pending then takes its default action).
-    ~InterruptWatch();
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
+    // Throws std::system_error when the signals cannot be taken over.
+    InterruptWatch() = default;
 
     // Readable when a request is pending (for poll()).
-    int fd() const { return m_fd; }
+    int fd() const { return m_signals.fd(); }
     // The first signal received so far, 0 when none. Never waits.
-    int received();
+    int received() { return m_signals.received(); }
     // Throws Interrupted when a signal has been received.
     void check();
 
 private:
-    int m_fd = -1;
-    int m_signal = 0;
-    sigset_t m_oldMask{};
+    platform::TerminationSignals m_signals;
 };
-
-// "SIGTERM", "SIGINT", "SIGHUP" or "signal N".
-std::string signalName(int signal);
 
 } // namespace zeruba::tools::exporttool
