@@ -7,7 +7,7 @@
 #include "config/SystemDef.h"
 #include "db/ErrorReport.h"
 #include "fb/DbError.h"
-#include "tests/platform/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
 #include <filesystem>

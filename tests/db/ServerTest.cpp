@@ -34,43 +34,8 @@ std::string envOr(const char* name, const char* fallback) {
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-int connectTo(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        return fd;
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return -1;
-}
-
-// A port nobody listens on: bound by the kernel's choice, then released.
-std::uint16_t unusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free local port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool serverAnswers() {
-    const int fd = connectTo(kServerPort);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return zeruba::test::loopbackAnswers(kServerPort);
 }
 
 // A loopback TCP relay between the client library and the server, which the test can
@@ -123,7 +88,7 @@ private:
             if (fds[0].revents & POLLIN) {
                 const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 std::lock_guard<std::mutex> lock(m_mutex);
-                const int server = m_cut ? -1 : connectTo(kServerPort);
+                const int server = m_cut ? -1 : zeruba::test::connectLoopback(kServerPort);
                 if (client >= 0 && server >= 0) {
                     pairs.emplace_back(client, server);
                     m_sockets.push_back(client);
@@ -351,7 +316,7 @@ TEST_F(ServerFixture, NoServerListeningEndsTheProgramAsWell) {
     const std::string messages = m_temp.path() + "/messages.txt";
     const zeruba::test::ProcessResult result =
         zeruba::test::runProcess(zeruba::test::binDir() + "/test_db_probe",
-                                 {"127.0.0.1/" + std::to_string(unusedPort()), m_dataFolder, m_temp.path() + "/log",
+                                 {"127.0.0.1/" + std::to_string(zeruba::test::unusedLoopbackPort()), m_dataFolder, m_temp.path() + "/log",
                                   messages});
     EXPECT_EQ(result.exitCode, kFatalDbStopExitCode) << result.out << result.err;
     EXPECT_EQ(zeruba::test::readLines(messages).size(), 1u);

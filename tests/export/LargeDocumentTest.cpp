@@ -1,6 +1,6 @@
 #include "export/XmlSaveDoc.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "XmlCheck.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,10 +6,8 @@
 #include "fb/DbError.h"
 #include "fb/Query.h"
 #include "fb/ServiceManager.h"
+#include "tests/support/TestSupport.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,40 +31,10 @@ std::string serverPassword() {
     return envOr("ZERUBA_FB_PASSWORD", "lodrix");
 }
 
-bool portAnswers(std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    inet_pton(AF_INET, kServerHost, &address.sin_addr);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
-
-// A port nobody listens on: bound by the kernel's choice, then released.
-std::uint16_t unusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = 0;
-    inet_pton(AF_INET, kServerHost, &address.sin_addr);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("no free local port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!portAnswers(3050)) {
+        if (!zeruba::test::loopbackAnswers(3050)) {
             if (std::getenv("CI") != nullptr) {
                 FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
             }
@@ -80,7 +48,7 @@ protected:
 
 TEST(ServerErrorTest, NoServerListening) {
     Database db;
-    db.setName(Database::makeName(std::string(kServerHost) + "/" + std::to_string(unusedPort()), "/tmp/none.fdb"));
+    db.setName(Database::makeName(std::string(kServerHost) + "/" + std::to_string(zeruba::test::unusedLoopbackPort()), "/tmp/none.fdb"));
     db.setLogin(serverUser(), serverPassword());
     try {
         db.attach();

@@ -303,7 +303,7 @@ TEST_F(LogonTest, ClientServerModeNeedsHostAndFolder) {
 }
 
 TEST_F(LogonTest, AServerThatRefusesTheConnection) {
-    writeSection("SERVER", "localhost/" + std::to_string(unusedPort()), m_systemFolder);
+    writeSection("SERVER", "localhost/" + std::to_string(zeruba::test::unusedLoopbackPort()), m_systemFolder);
     const TLogonOutcome outcome = attempt(1, "15", "secret");
     EXPECT_EQ(outcome.Result, TLogonResult::NotConnected);
     EXPECT_EQ(message2Texts(), std::vector<std::string>{kClientServerCauses});

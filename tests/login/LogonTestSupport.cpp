@@ -9,9 +9,6 @@
 #include "fb/Transaction.h"
 #include "platform/ProfileFile.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,42 +16,8 @@
 
 namespace zeruba::db::test {
 
-namespace {
-
-sockaddr_in localAddress(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    return address;
-}
-
-} // namespace
-
 bool serverAnswers() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const sockaddr_in address = localAddress(3050);
-    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return ok;
-}
-
-int unusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = localAddress(0);
-    socklen_t length = sizeof address;
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (!bound) {
-        throw std::runtime_error("no free local port");
-    }
-    return ntohs(address.sin_port);
+    return zeruba::test::loopbackAnswers(3050);
 }
 
 SystemDbBuilder::SystemDbBuilder(std::string name, bool alreadyCreated) : m_name(std::move(name)) {

@@ -36,8 +36,6 @@ struct OperatorRow {
 
 // Whether the server on 127.0.0.1:3050 accepts a connection.
 bool serverAnswers();
-// A local port nobody listens on: bound by the kernel's choice, then released.
-int unusedPort();
 
 // A row of LOGONUSERLIST.
 struct LogonRecord {

@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

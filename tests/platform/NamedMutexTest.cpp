@@ -2,7 +2,7 @@
 
 #include "platform/Folders.h"
 
-#include "ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

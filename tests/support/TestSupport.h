@@ -3,6 +3,7 @@
 // Shared by the test executables: temporary folders, environment overrides and
 // running real processes.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,14 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
 // The folder of the project's executables.
 std::string binDir();
+
+// TCP on the loopback address 127.0.0.1: a socket connected to port (the caller
+// closes it), -1 when nothing answers there.
+int connectLoopback(std::uint16_t port);
+// Whether something listens on the loopback port.
+bool loopbackAnswers(std::uint16_t port);
+// A loopback port nobody listens on: bound by the kernel's choice, then released.
+std::uint16_t unusedLoopbackPort();
 
 } // namespace zeruba::test
 

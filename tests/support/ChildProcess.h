@@ -1,6 +1,6 @@
 #pragma once
 
-// Child processes for the platform tests: a forked copy of the test that runs one
+// Child processes for the tests: a forked copy of the test that runs one
 // function (to hold a lock, or to hit a resource limit without touching the test
 // process), optionally as the unprivileged user "nobody", so that folder and file
 // permissions bind it even when the tests run as root. Plus the file facts the
