@@ -121,6 +121,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t newFileMode, 
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
+    if (m_thread.joinable()) {
+        // Without a commit nothing queued is wanted any more.
+        const std::lock_guard lock(m_mutex);
+        m_queue.clear();
+    }
     stopWriter();
     if (m_fd >= 0) {
         ::close(m_fd);
