@@ -621,19 +621,25 @@ std::vector<std::string> Command::fieldNames() const {
 }
 
 bool Command::hasField(std::string_view name) const {
-    const std::string upper = upperAscii(name);
-    return std::any_of(m_d->fields.begin(), m_d->fields.end(),
-                       [&upper](const FieldInfo& info) { return info.upperName == upper; });
+    return fieldIndex(name) >= 0;
 }
 
-Field Command::field(std::string_view name) const {
+int Command::fieldIndex(std::string_view name) const {
     const std::string upper = upperAscii(name);
     for (std::size_t i = 0; i < m_d->fields.size(); ++i) {
         if (m_d->fields[i].upperName == upper) {
-            return Field(this, static_cast<unsigned>(i));
+            return static_cast<int>(i);
         }
     }
-    throw std::logic_error("no field " + std::string(name) + " in the result of: " + m_d->text());
+    return -1;
+}
+
+Field Command::field(std::string_view name) const {
+    const int index = fieldIndex(name);
+    if (index < 0) {
+        throw std::logic_error("no field " + std::string(name) + " in the result of: " + m_d->text());
+    }
+    return Field(this, static_cast<unsigned>(index));
 }
 
 Field Command::field(int index) const {

@@ -90,6 +90,9 @@ public:
     std::vector<std::string> fieldNames() const;
     // Case-insensitive.
     bool hasField(std::string_view name) const;
+    // The index of a column for field(int), found once for many rows; -1 when there is
+    // none. Case-insensitive.
+    int fieldIndex(std::string_view name) const;
     // The column of the current row; std::logic_error when unknown.
     Field field(std::string_view name) const;
     Field field(int index) const;

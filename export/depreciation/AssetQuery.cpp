@@ -24,46 +24,86 @@ std::vector<std::string> assetQueryLines(Method method) {
     return lines;
 }
 
+namespace {
+
+// The index of a column every asset query has; std::logic_error when it is missing.
+int requiredColumn(const fb::Command& query, std::string_view name) {
+    const int index = query.fieldIndex(name);
+    if (index < 0) {
+        // The message names the column as field() would.
+        query.field(name);
+    }
+    return index;
+}
+
+} // namespace
+
 TAssetReader::TAssetReader(const fb::Command& query)
-    : m_query(query), m_hasTeiritu250(query.hasField("TEIRITU250")), m_hasTeiritu200(query.hasField("TEIRITU200")),
-      m_hasAdjustedPrice(query.hasField("SYUTOKUKAGAKUCHOSEI")) {}
+    : m_query(query),
+      m_columns{requiredColumn(query, "REC"),
+                requiredColumn(query, "KANRI"),
+                requiredColumn(query, "KCODE"),
+                requiredColumn(query, "GSHOUHOU"),
+                requiredColumn(query, "MEISYOU"),
+                requiredColumn(query, "SYUTODATE"),
+                requiredColumn(query, "TAIYOUYY"),
+                requiredColumn(query, "SYUTOKIN"),
+                requiredColumn(query, "KISOKIN"),
+                requiredColumn(query, "SYOURITU"),
+                requiredColumn(query, "SYOUKIKANSTR"),
+                requiredColumn(query, "SYOUKIKANEND"),
+                requiredColumn(query, "FUTUSYOUKIN"),
+                requiredColumn(query, "WARISYOUKIN"),
+                requiredColumn(query, "SYOUKINKEI"),
+                requiredColumn(query, "MATUMISYOUKIN"),
+                requiredColumn(query, "ZANKAHOSYOUGAKU"),
+                requiredColumn(query, "KAITEISYUTOKUKAGAKU"),
+                requiredColumn(query, "KAITEISYUTOKUKAGAKU_INPUT"),
+                requiredColumn(query, "ISINPKAITEISYUTOKUKAGAKU"),
+                query.fieldIndex("TEIRITU250"),
+                query.fieldIndex("TEIRITU200"),
+                requiredColumn(query, "KNAME"),
+                query.fieldIndex("SYUTOKUKAGAKUCHOSEI")},
+      m_hasTeiritu250(m_columns.TEIRITU250 >= 0), m_hasTeiritu200(m_columns.TEIRITU200 >= 0),
+      m_hasAdjustedPrice(m_columns.SYUTOKUKAGAKUCHOSEI >= 0) {}
 
 TAssetRecord TAssetReader::read() const {
     const fb::Command& q = m_query;
+    const Columns& c = m_columns;
     TAssetRecord a;
-    a.REC = q.field("REC").asInt();
-    a.KANRI = q.field("KANRI").asText();
-    a.KCODE = q.field("KCODE").asText();
-    a.GSHOUHOU = q.field("GSHOUHOU").asInt();
-    a.MEISYOU = q.field("MEISYOU").asText();
-    a.SYUTODATE = q.field("SYUTODATE").asDate();
-    a.TAIYOUYY = q.field("TAIYOUYY").asInt();
-    a.SYUTOKIN = q.field("SYUTOKIN").asCurrency();
-    a.KISOKIN = q.field("KISOKIN").asCurrency();
-    a.SYOURITU = q.field("SYOURITU").asCurrency();
-    a.SYOUKIKANSTR = q.field("SYOUKIKANSTR").asInt();
-    a.SYOUKIKANEND = q.field("SYOUKIKANEND").asInt();
-    a.FUTUSYOUKIN = q.field("FUTUSYOUKIN").asCurrency();
-    a.WARISYOUKIN = q.field("WARISYOUKIN").asCurrency();
-    a.SYOUKINKEI = q.field("SYOUKINKEI").asCurrency();
-    a.MATUMISYOUKIN = q.field("MATUMISYOUKIN").asCurrency();
-    a.ZANKAHOSYOUGAKU = q.field("ZANKAHOSYOUGAKU").asCurrency();
-    a.KAITEISYUTOKUKAGAKU = q.field("KAITEISYUTOKUKAGAKU").asCurrency();
-    a.KAITEISYUTOKUKAGAKU_INPUT = q.field("KAITEISYUTOKUKAGAKU_INPUT").asCurrency();
-    a.ISINPKAITEISYUTOKUKAGAKU = q.field("ISINPKAITEISYUTOKUKAGAKU").asInt();
+    a.REC = q.field(c.REC).asInt();
+    a.KANRI = q.field(c.KANRI).asText();
+    a.KCODE = q.field(c.KCODE).asText();
+    a.GSHOUHOU = q.field(c.GSHOUHOU).asInt();
+    a.MEISYOU = q.field(c.MEISYOU).asText();
+    a.SYUTODATE = q.field(c.SYUTODATE).asDate();
+    a.TAIYOUYY = q.field(c.TAIYOUYY).asInt();
+    a.SYUTOKIN = q.field(c.SYUTOKIN).asCurrency();
+    a.KISOKIN = q.field(c.KISOKIN).asCurrency();
+    a.SYOURITU = q.field(c.SYOURITU).asCurrency();
+    a.SYOUKIKANSTR = q.field(c.SYOUKIKANSTR).asInt();
+    a.SYOUKIKANEND = q.field(c.SYOUKIKANEND).asInt();
+    a.FUTUSYOUKIN = q.field(c.FUTUSYOUKIN).asCurrency();
+    a.WARISYOUKIN = q.field(c.WARISYOUKIN).asCurrency();
+    a.SYOUKINKEI = q.field(c.SYOUKINKEI).asCurrency();
+    a.MATUMISYOUKIN = q.field(c.MATUMISYOUKIN).asCurrency();
+    a.ZANKAHOSYOUGAKU = q.field(c.ZANKAHOSYOUGAKU).asCurrency();
+    a.KAITEISYUTOKUKAGAKU = q.field(c.KAITEISYUTOKUKAGAKU).asCurrency();
+    a.KAITEISYUTOKUKAGAKU_INPUT = q.field(c.KAITEISYUTOKUKAGAKU_INPUT).asCurrency();
+    a.ISINPKAITEISYUTOKUKAGAKU = q.field(c.ISINPKAITEISYUTOKUKAGAKU).asInt();
     if (m_hasTeiritu250) {
-        a.TEIRITU250 = q.field("TEIRITU250").asInt();
+        a.TEIRITU250 = q.field(c.TEIRITU250).asInt();
     }
     if (m_hasTeiritu200) {
-        a.TEIRITU200 = q.field("TEIRITU200").asInt();
+        a.TEIRITU200 = q.field(c.TEIRITU200).asInt();
     }
-    a.KNAME = q.field("KNAME").asText();
+    a.KNAME = q.field(c.KNAME).asText();
     if (a.GSHOUHOU == static_cast<int>(Method::DecliningBalance) && usesAdjustedPrice(a)) {
         if (!m_hasAdjustedPrice) {
             throw std::runtime_error("KS_SISAN has no column SYUTOKUKAGAKUCHOSEI, which the asset " + a.MEISYOU +
                                      " under the 200 % declining-balance treatment needs");
         }
-        a.SYUTOKUKAGAKUCHOSEI = q.field("SYUTOKUKAGAKUCHOSEI").asCurrency();
+        a.SYUTOKUKAGAKUCHOSEI = q.field(c.SYUTOKUKAGAKUCHOSEI).asCurrency();
     }
     return a;
 }

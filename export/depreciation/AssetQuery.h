@@ -36,7 +36,15 @@ public:
     bool hasTeiritu200() const { return m_hasTeiritu200; }
 
 private:
+    // The column indexes, looked up once per query (-1: the data has no such column).
+    struct Columns {
+        int REC, KANRI, KCODE, GSHOUHOU, MEISYOU, SYUTODATE, TAIYOUYY, SYUTOKIN, KISOKIN, SYOURITU, SYOUKIKANSTR,
+            SYOUKIKANEND, FUTUSYOUKIN, WARISYOUKIN, SYOUKINKEI, MATUMISYOUKIN, ZANKAHOSYOUGAKU, KAITEISYUTOKUKAGAKU,
+            KAITEISYUTOKUKAGAKU_INPUT, ISINPKAITEISYUTOKUKAGAKU, TEIRITU250, TEIRITU200, KNAME, SYUTOKUKAGAKUCHOSEI;
+    };
+
     const fb::Command& m_query;
+    Columns m_columns;
     bool m_hasTeiritu250 = false;
     bool m_hasTeiritu200 = false;
     bool m_hasAdjustedPrice = false;

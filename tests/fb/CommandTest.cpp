@@ -364,6 +364,9 @@ TEST_F(CommandTest, FieldsByNameAndOptionalColumns) {
     EXPECT_FALSE(q.hasField("EXTRA"));
     EXPECT_EQ(q.fieldNames(), (std::vector<std::string>{"ID", "CODE", "NAME", "AMOUNT", "RATE", "BUYDATE", "STAMP",
                                                         "MEMO", "RAWDATA"}));
+    EXPECT_EQ(q.fieldIndex("buyDate"), 5);
+    EXPECT_EQ(q.fieldIndex("EXTRA"), -1);
+    EXPECT_EQ(q.fieldIndex(""), -1);
     m_tr.commit();
 
     runSql(m_db, "ALTER TABLE ITEMS ADD EXTRA INTEGER");
