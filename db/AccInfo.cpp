@@ -38,30 +38,6 @@ constexpr const char* kBasicGroup = "基本設定";
 constexpr const char* kDepreciationGroup = "減価償却設定";
 constexpr const char* kCommunicationGroup = "通信設定";
 
-// Half-width and full-width blanks, the characters a password is trimmed of.
-constexpr std::string_view kFullWidthBlank = "\u3000";
-
-std::string trimBlanks(std::string_view text) {
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        if (text.starts_with(' ')) {
-            text.remove_prefix(1);
-            changed = true;
-        } else if (text.starts_with(kFullWidthBlank)) {
-            text.remove_prefix(kFullWidthBlank.size());
-            changed = true;
-        }
-        if (text.ends_with(' ')) {
-            text.remove_suffix(1);
-            changed = true;
-        } else if (text.ends_with(kFullWidthBlank)) {
-            text.remove_suffix(kFullWidthBlank.size());
-            changed = true;
-        }
-    }
-    return std::string(text);
-}
 
 // The values of settings keys as fnGetAccInfo uses them; a key is created with its
 // default when missing.
@@ -91,7 +67,7 @@ bool readBooleanKey(const char* group, const char* key, const char* def) {
 
 // ＃KEY and ＃VALUE are kept enciphered; a value that cannot be deciphered becomes empty.
 std::string decipherKeyValue(const std::string& stored) {
-    if (trimBlanks(stored).empty()) {
+    if (trimPasswordBlanks(stored).empty()) {
         return {};
     }
     std::array<char, platform::kCipherBufferSize> output{};
@@ -323,7 +299,7 @@ void readSettingsKeys(TACCINF& info) {
     info.commKey = decipherKeyValue(readTextKey(kBasicGroup, "＃KEY"));
     info.commValue = decipherKeyValue(readTextKey(kBasicGroup, "＃VALUE"));
     info.cloudKind = readIntegerKey(kCommunicationGroup, "クラウド区分");
-    info.dataPassword = trimBlanks(readTextKey(kBasicGroup, "データパスワード"));
+    info.dataPassword = trimPasswordBlanks(readTextKey(kBasicGroup, "データパスワード"));
     info.taxRateUsed[0] = readBooleanKey(kBasicGroup, "使用税率3%", "FALSE");
     info.taxRateUsed[1] = readBooleanKey(kBasicGroup, "使用税率5%", "FALSE");
     info.taxRateUsed[2] = readBooleanKey(kBasicGroup, "使用税率8%", "TRUE");
@@ -491,7 +467,7 @@ void loadAccInfo(TDM& dm, TACCINF& info) {
     readDepartmentCountAndVersion(query, info);
     // The second form of the data password exists from data version 7 on.
     if (info.MAJOR > 6) {
-        info.dataPassword = decodeDataPasswordV2(trimBlanks(readTextKey(kBasicGroup, "データパスワードV2")));
+        info.dataPassword = decodeDataPasswordV2(trimPasswordBlanks(readTextKey(kBasicGroup, "データパスワードV2")));
     }
     transaction.commit();
 
@@ -520,6 +496,24 @@ bool fnGetAccInfo(TDM& dm, TACCINF& info) {
         finish();
     }
     return false;
+}
+
+std::string trimPasswordBlanks(std::string_view text) {
+    constexpr std::string_view kFullWidthBlank = "\u3000";
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const std::string_view blank : {std::string_view(" "), kFullWidthBlank}) {
+            if (text.starts_with(blank)) {
+                text.remove_prefix(blank.size());
+                changed = true;
+            }
+            if (text.ends_with(blank)) {
+                text.remove_suffix(blank.size());
+                changed = true;
+            }
+        }
+    }
+    return std::string(text);
 }
 
 } // namespace zeruba::db

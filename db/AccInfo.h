@@ -257,6 +257,10 @@ void loadAccInfo(TDM& dm, TACCINF& info);
 // is committed, and the result is false. On true IBTransactionDAT is not active.
 bool fnGetAccInfo(TDM& dm, TACCINF& info = AccInf);
 
+// A data password as it is stored and as the opening check compares it: without
+// half-width and full-width blanks at both ends.
+std::string trimPasswordBlanks(std::string_view text);
+
 // Installation settings the opened data's information needs, read from the
 // application profile `appInfoFile` (AppInfo.ini):
 //   [DataPassword] V2Key, V2Alphabet  the data password text code (DataPasswordV2.h);

@@ -37,31 +37,11 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kFunctionNo = 1;
 
 constexpr const char* kExportFailedText = "中間ファイルの作成に失敗しました。\r";
-constexpr std::string_view kFullWidthBlank = "\u3000";
 
 // Ends the run after its message was shown.
 struct RunStop {
     int exitCode;
 };
-
-// The data password as the opening check compares it: without half-width and
-// full-width blanks at both ends.
-std::string trimPasswordBlanks(std::string_view text) {
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const std::string_view blank : {std::string_view(" "), kFullWidthBlank}) {
-            if (text.starts_with(blank)) {
-                text.remove_prefix(blank.size());
-                changed = true;
-            }
-            if (text.ends_with(blank)) {
-                text.remove_suffix(blank.size());
-                changed = true;
-            }
-        }
-    }
-    return std::string(text);
-}
 
 std::string dateText(std::int32_t serial) {
     return fb::Date::fromSerial(serial).toText();
@@ -275,7 +255,7 @@ void ExportRun::checkData() {
         fail(std::string("このデータにはパスワードが設定されています。\r環境変数 ") + kDataPasswordVariable +
              " か標準入力の次の行で渡して下さい。");
     }
-    std::string trimmed = trimPasswordBlanks(*typed);
+    std::string trimmed = db::trimPasswordBlanks(*typed);
     const bool matches = trimmed == db::AccInf.dataPassword;
     wipe(*typed);
     wipe(trimmed);
