@@ -203,34 +203,22 @@ void TForm1::readCommandLine() {
 
 void TForm1::readApplicationProfile() {
     config::TAppInfoRec rec;
-    switch (config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec)) {
-    case config::AppInfoResult::Read: break;
-    case config::AppInfoResult::NotFound:
-        failStartup("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
-    case config::AppInfoResult::EmptyOem:
-        failStartup(
-            "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。");
-    case config::AppInfoResult::ReadFailed:
-        failStartup("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
+    const config::AppInfoResult result = config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec);
+    if (result != config::AppInfoResult::Read) {
+        failStartup(config::AppInfoFailureMessage(result));
     }
     config::ApplyAppProfile(rec);
 }
 
 void TForm1::createExportProfile() {
-    const std::string failed = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
     try {
         m_exportProfile = std::make_unique<exporting::THojinZeiGenkaDataExport>(m_functionNo, m_exportFile);
     } catch (const std::exception& e) {
         // A registry or profile file that cannot be read leaves the profile unmade.
-        failStartup(failed + "\r" + e.what());
+        failStartup(std::string(exporting::kProfileStartFailed) + "\r" + e.what());
     }
-    if (m_exportProfile->TargetName.empty()) {
-        failStartup(failed);
-    }
-    if (!config::IsVersionAtLeast(m_exportProfile->ProgramVer, m_exportProfile->MinProgramVer)) {
-        failStartup("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
-                    "」のバージョンに対応していません。\rバージョン:" + m_exportProfile->MinProgramVer +
-                    "以降をインストールしてください。\r\rアプリケーションを強制終了します。");
+    if (const std::string problem = exporting::ProfileStartupProblem(*m_exportProfile); !problem.empty()) {
+        failStartup(problem);
     }
 }
 

@@ -108,4 +108,18 @@ AppInfoResult ReadAppInfo(const std::string& programDir, const std::string& comm
     return ReadAppInfoFile(platform::joinPath(commonAppData, kAppInfoFileName), rec);
 }
 
+std::string AppInfoFailureMessage(AppInfoResult result) {
+    switch (result) {
+    case AppInfoResult::Read:
+        return {};
+    case AppInfoResult::NotFound:
+        return "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。";
+    case AppInfoResult::EmptyOem:
+        return "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。";
+    case AppInfoResult::ReadFailed:
+        break;
+    }
+    return "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。";
+}
+
 } // namespace zeruba::config

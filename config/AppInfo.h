@@ -82,6 +82,9 @@ AppInfoResult ReadAppInfo(const std::string& programDir, const std::string& comm
 // Reads one given AppInfo.ini file (the lookup already done).
 AppInfoResult ReadAppInfoFile(const std::string& file, TAppInfoRec& rec);
 
+// The message that ends the program when AppInfo.ini gave result; empty for Read.
+std::string AppInfoFailureMessage(AppInfoResult result);
+
 // The values used when OEM is empty (the program ends in that case; they only keep the
 // record consistent).
 TAppInfoRec BuiltInAppInfo();

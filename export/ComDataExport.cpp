@@ -1,6 +1,7 @@
 #include "export/ComDataExport.h"
 
 #include "config/SystemDef.h"
+#include "config/Version.h"
 #include "export/DataExportError.h"
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
@@ -245,6 +246,18 @@ void TComDataExport::SetBasicNode(TXmlSaveDoc& doc) const {
         // product could not read must not be written.
         throw EDataExportError(kUnknownFilePrefixMessage, kUnknownFilePrefixDetail, kErrorUnknownFilePrefix);
     }
+}
+
+std::string ProfileStartupProblem(const TComDataExport& profile) {
+    if (profile.TargetName.empty()) {
+        return kProfileStartFailed;
+    }
+    if (!config::IsVersionAtLeast(profile.ProgramVer, profile.MinProgramVer)) {
+        return "このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
+               "」のバージョンに対応していません。\rバージョン:" + profile.MinProgramVer +
+               "以降をインストールしてください。\r\rアプリケーションを強制終了します。";
+    }
+    return {};
 }
 
 } // namespace zeruba::exporting

@@ -135,4 +135,13 @@ std::string AccountingProductValue(const platform::Registry& registry, std::stri
 // A date serial as "yyyymmdd" (Gregorian).
 std::string FormatYyyymmdd(std::int32_t serial);
 
+// The first line of the message that ends the program when its export profile cannot
+// be made or used.
+inline constexpr const char* kProfileStartFailed = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
+
+// Why the program cannot start with this profile, as the message that ends it: no
+// target product name, or an installed accounting product older than MinProgramVer.
+// Empty when it can start.
+std::string ProfileStartupProblem(const TComDataExport& profile);
+
 } // namespace zeruba::exporting

@@ -123,35 +123,22 @@ void ExportRun::checkOutputFile() {
 
 void ExportRun::startUp() {
     config::TAppInfoRec rec;
-    switch (config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec)) {
-    case config::AppInfoResult::Read:
-        break;
-    case config::AppInfoResult::NotFound:
-        fail("アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。");
-    case config::AppInfoResult::EmptyOem:
-        fail("アプリケーションの設定ファイル(AppInfo.ini)"
-             "の値を参照できませんでした。\rアプリケーションを強制終了します。");
-    case config::AppInfoResult::ReadFailed:
-        fail("アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\rアプリケーションを強制終了します。");
+    const config::AppInfoResult result = config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec);
+    if (result != config::AppInfoResult::Read) {
+        fail(config::AppInfoFailureMessage(result));
     }
     config::ApplyAppProfile(rec);
     for (const std::string& message : db::loadAccInfoSettings(config::AppInfo.SourceFile)) {
         platform::showWarning(message);
     }
 
-    const std::string profileFailed = "起動情報の初期化に失敗しました。アプリケーションを強制終了します。";
     try {
         m_profile = std::make_unique<exporting::THojinZeiGenkaDataExport>(kFunctionNo, m_outFile);
     } catch (const std::exception& e) {
-        fail(profileFailed + "\r" + e.what());
+        fail(std::string(exporting::kProfileStartFailed) + "\r" + e.what());
     }
-    if (m_profile->TargetName.empty()) {
-        fail(profileFailed);
-    }
-    if (!config::IsVersionAtLeast(m_profile->ProgramVer, m_profile->MinProgramVer)) {
-        fail("このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
-             "」のバージョンに対応していません。\rバージョン:" + m_profile->MinProgramVer +
-             "以降をインストールしてください。\r\rアプリケーションを強制終了します。");
+    if (const std::string problem = exporting::ProfileStartupProblem(*m_profile); !problem.empty()) {
+        fail(problem);
     }
 
     try {
