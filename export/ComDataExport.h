@@ -99,8 +99,9 @@ public:
     std::int32_t RoundingKind = 0;
     bool InnerDetailFlag = false;
     std::string LastData;
-    // Period options of the variants with a period page (first and last slot index, the
-    // year's last slot index, the tax calculation choice); filled by the wizard.
+    // Period options of the variants with a period page (first and last month number of
+    // the chosen period, the year's last month number, the tax calculation choice);
+    // filled by the wizard.
     std::int32_t PeriodFirstIndex = 0;
     std::int32_t PeriodLastIndex = 0;
     std::int32_t PeriodYearEndIndex = 0;

@@ -39,8 +39,8 @@ constexpr bool isInformationCode(std::int32_t code) {
 constexpr const char* kUnknownFilePrefixMessage = "業務Prefixが条件に加えられていません。";
 constexpr const char* kUnknownFilePrefixDetail = "SetBasicNode(BASICﾉｰﾄﾞを作成)";
 constexpr const char* kAcquisitionDateMissingMessage = "取得年月が設定されていません。";
-// Detail of the missing acquisition date; "%s" is the asset name.
-constexpr const char* kAcquisitionDateMissingDetail = "資産名:%s";
+// Detail of the missing acquisition date: this text followed by the asset name.
+constexpr const char* kAcquisitionDateMissingDetail = "資産名:";
 constexpr const char* kNoAssetMessage = "対象の減価償却資産が登録されていません。";
 constexpr const char* kAssetReadFailedMessage = "減価償却資産の取得に失敗しました。";
 

@@ -31,7 +31,8 @@ struct DateTexts {
 // Stops the build for an asset without acquisition date; otherwise its era date texts.
 DateTexts acquisitionDate(const TAssetRecord& asset, const TDepreciationContext& context) {
     if (asset.SYUTODATE.isNull()) {
-        throw EDataExportError(kAcquisitionDateMissingMessage, "資産名:" + asset.MEISYOU, kErrorAcquisitionDateMissing);
+        throw EDataExportError(kAcquisitionDateMissingMessage, kAcquisitionDateMissingDetail + asset.MEISYOU,
+                               kErrorAcquisitionDateMissing);
     }
     const TEraDate era = eraDate(asset.SYUTODATE, context.eras);
     return {era.name, integerText(era.year), integerText(era.month), integerText(era.day)};
