@@ -1,6 +1,6 @@
 #include "config/AppInfo.h"
 
-#include "config/CaseRules.h"
+#include "platform/AsciiText.h"
 
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
@@ -60,7 +60,7 @@ void readAll(const platform::ProfileFile& f, TAppInfoRec& r) {
     r.MenuDataCon01 = s("Menu", "DataCon01");
     r.MenuDataCon02 = s("Menu", "DataCon02");
     r.MenuDataCon03 = s("Menu", "DataCon03");
-    r.MenuYojitsuMenuLimit = lowerAscii(s("Menu", "YojitsuMenuLimit")) != "false";
+    r.MenuYojitsuMenuLimit = platform::asciiLower(s("Menu", "YojitsuMenuLimit")) != "false";
 
     r.DefaultDbUser = s("Database", "User");
     r.DefaultDbPassword = s("Database", "Password");

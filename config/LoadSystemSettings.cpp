@@ -1,7 +1,7 @@
 #include "config/LoadSystemSettings.h"
 
 #include "config/ServerSettings.h"
-#include "config/CaseRules.h"
+#include "platform/AsciiText.h"
 #include "config/SystemDef.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
@@ -55,11 +55,11 @@ void readLocalSection() {
     }
     // Missing keys read as empty text here: the built-in values do not survive them.
     SystemDef.HostName = f.readString(kSectionLocal, "HOSTNAME");
-    SystemDef.GoGlobal = upperAscii(f.readString(kSectionLocal, "GOGLOBAL")) == "YES";
-    SystemDef.GroupMode = upperAscii(f.readString(kSectionLocal, "GROUP")) == "YES";
+    SystemDef.GoGlobal = platform::asciiUpper(f.readString(kSectionLocal, "GOGLOBAL")) == "YES";
+    SystemDef.GroupMode = platform::asciiUpper(f.readString(kSectionLocal, "GROUP")) == "YES";
     SystemDef.DataDir = platform::withoutTrailingSeparator(platform::toLocalPath(f.readString(kSectionLocal, "SYSDIR")));
-    SystemDef.UserName = upperAscii(f.readString(kSectionLocal, "USER"));
-    SystemDef.Password = lowerAscii(f.readString(kSectionLocal, "PASSWORD"));
+    SystemDef.UserName = platform::asciiUpper(f.readString(kSectionLocal, "USER"));
+    SystemDef.Password = platform::asciiLower(f.readString(kSectionLocal, "PASSWORD"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "config/ServerSettings.h"
 
-#include "config/CaseRules.h"
+#include "platform/AsciiText.h"
 #include "config/SystemDef.h"
 #include "platform/ProfileFile.h"
 
@@ -99,8 +99,8 @@ int ReadServerSection(int mode) {
     // The folder keeps its case and separators: it is a path on a case-sensitive
     // file system (this computer's, or the database server's as the server wrote it).
     SystemDef.DataDir = get("SYSDIR", "");
-    SystemDef.UserName = upperAscii(get("USER", AppInfo.DefaultDbUser));
-    SystemDef.Password = lowerAscii(get("PASSWORD", AppInfo.DefaultDbPassword));
+    SystemDef.UserName = platform::asciiUpper(get("USER", AppInfo.DefaultDbUser));
+    SystemDef.Password = platform::asciiLower(get("PASSWORD", AppInfo.DefaultDbPassword));
     SystemDef.GroupMode = false;
     SystemDef.Reserved1 = false;
     SystemDef.Reserved2 = false;

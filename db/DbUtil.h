@@ -10,8 +10,6 @@ class TransactionScope;
 
 namespace zeruba::db::util {
 
-std::string upperAscii(std::string s);
-std::string lowerAscii(std::string s);
 // Empty or only blanks, tabs and line breaks.
 bool isBlank(const std::string& s);
 // The current local time in a strftime format.

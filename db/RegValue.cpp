@@ -1,5 +1,7 @@
 #include "db/RegValue.h"
 
+#include "platform/AsciiText.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,25 +10,6 @@
 namespace zeruba::db {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return s;
-}
 
 bool isKnownType(const std::string& typeName, RegTable table) {
     using namespace regtype;
@@ -66,7 +49,7 @@ bool booleanOf(const TRegValue& value, const std::string& typeName) {
         return false;
     }
     if (const std::string* s = std::get_if<std::string>(&value)) {
-        const std::string u = upperAscii(std::string(trimmed(*s)));
+        const std::string u = platform::asciiUpper(platform::trimBlanks(*s));
         if (u == "TRUE") {
             return true;
         }
@@ -125,7 +108,7 @@ fb::Currency currencyOf(const TRegValue& value, const std::string& typeName) {
         }
     }
     if (const std::string* s = std::get_if<std::string>(&value)) {
-        if (const auto parsed = fb::Currency::parse(trimmed(*s))) {
+        if (const auto parsed = fb::Currency::parse(platform::trimBlanks(*s))) {
             return *parsed;
         }
     }
@@ -164,7 +147,7 @@ RegDateTime dateTimeOf(const TRegValue& value, const std::string& typeName) {
         return {};
     }
     if (const std::string* s = std::get_if<std::string>(&value)) {
-        if (trimmed(*s).empty()) {
+        if (platform::trimBlanks(*s).empty()) {
             return {};
         }
         if (const auto parsed = parseRegDateTime(*s)) {
@@ -206,7 +189,7 @@ std::string regRealText(double value) {
 }
 
 std::optional<std::int32_t> parseRegInteger(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = platform::trimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -219,7 +202,7 @@ std::optional<std::int32_t> parseRegInteger(const std::string& text) {
 }
 
 std::optional<double> parseRegReal(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = platform::trimBlanks(text);
     if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
     }
@@ -232,11 +215,11 @@ std::optional<double> parseRegReal(const std::string& text) {
 }
 
 std::optional<fb::Date> parseRegDate(const std::string& text) {
-    return fb::Date::parse(trimmed(text));
+    return fb::Date::parse(platform::trimBlanks(text));
 }
 
 std::optional<RegDateTime> parseRegDateTime(const std::string& text) {
-    std::string_view s = trimmed(text);
+    std::string_view s = platform::trimBlanks(text);
     const std::size_t blank = s.find(' ');
     const std::optional<fb::Date> date = fb::Date::parse(s.substr(0, blank));
     if (!date) {
@@ -246,7 +229,7 @@ std::optional<RegDateTime> parseRegDateTime(const std::string& text) {
     if (blank == std::string_view::npos) {
         return result;
     }
-    std::string_view time = trimmed(s.substr(blank + 1));
+    std::string_view time = platform::trimBlanks(s.substr(blank + 1));
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -283,7 +266,7 @@ TRegValue regValueFromText(const std::string& storedText, const std::string& typ
         return text;
     }
     if (typeName == kBoolean) {
-        return table == RegTable::AccReg ? upperAscii(text) == "TRUE" : text == "TRUE";
+        return table == RegTable::AccReg ? platform::asciiUpper(text) == "TRUE" : text == "TRUE";
     }
     if (typeName == kDate) {
         return parseRegDate(text).value_or(fb::Date());
@@ -292,7 +275,7 @@ TRegValue regValueFromText(const std::string& storedText, const std::string& typ
         return parseRegInteger(text).value_or(0);
     }
     if (typeName == kCurrency) {
-        return fb::Currency::parse(trimmed(text)).value_or(fb::Currency());
+        return fb::Currency::parse(platform::trimBlanks(text)).value_or(fb::Currency());
     }
     if (typeName == kReal) {
         return parseRegReal(text).value_or(0.0);

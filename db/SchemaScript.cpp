@@ -1,5 +1,7 @@
 #include "db/SchemaScript.h"
 
+#include "platform/AsciiText.h"
+
 #include "fb/Database.h"
 #include "fb/DbError.h"
 #include "fb/Statement.h"
@@ -46,13 +48,6 @@ bool isCommentLine(std::string_view line) {
 
 bool isBlank(std::string_view line) {
     return trimRight(trimLeft(line)).empty();
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
 }
 
 std::vector<std::string_view> words(std::string_view s) {
@@ -102,7 +97,7 @@ std::vector<SchemaStatement> splitSchemaScript(std::string_view script) {
                 }
                 continue;
             }
-            if (upper(trimLeft(line)).starts_with("SET TERM ")) {
+            if (platform::asciiUpper(trimLeft(line)).starts_with("SET TERM ")) {
                 const std::vector<std::string_view> parts = words(line);
                 if (parts.size() != 4 || parts[3] != terminator) {
                     throw SchemaScriptError("line " + std::to_string(lineNumber) +
@@ -245,7 +240,7 @@ void removeUnusedTemplates(const std::string& folder) {
 std::string templateFor(const std::vector<std::string>& scriptFiles, const std::string& userName, int pageSize) {
     std::uint64_t hash = fnv1a(14695981039346656037ull, "zeruba-schema-template-1");
     hash = fnv1a(hash, std::to_string(pageSize));
-    std::string owner = upper(userName);
+    std::string owner = platform::asciiUpper(userName);
     hash = fnv1a(hash, owner);
     std::vector<std::string> texts;
     for (const std::string& file : scriptFiles) {

@@ -1,5 +1,7 @@
 #include "db/TDM.h"
 
+#include "platform/AsciiText.h"
+
 #include "config/SystemDef.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
@@ -233,7 +235,7 @@ std::unique_ptr<fb::Statement> CreateSqlFor(const std::string& databaseName, boo
 }
 
 TRegValue GetXstrValue(const std::string& text, const std::string& key) {
-    const std::string wanted = util::upperAscii(key);
+    const std::string wanted = platform::asciiUpper(key);
     std::string value;
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -243,7 +245,7 @@ TRegValue GetXstrValue(const std::string& text, const std::string& key) {
         }
         const std::string line = text.substr(pos, end - pos);
         const std::size_t equals = line.find('=');
-        if (equals != std::string::npos && util::upperAscii(line.substr(0, equals)) == wanted) {
+        if (equals != std::string::npos && platform::asciiUpper(line.substr(0, equals)) == wanted) {
             value = line.substr(equals + 1);
             break;
         }

@@ -8,6 +8,7 @@
 #include "db/ErrorReport.h"
 #include "db/LocalFiles.h"
 #include "db/TDM.h"
+#include "platform/AsciiText.h"
 #include "fb/DbError.h"
 #include "fb/ServiceManager.h"
 #include "fb/TransactionScope.h"
@@ -32,8 +33,6 @@ constexpr const char* kEmbeddedAdministrator = "SYSDBA";
 constexpr const char* kRestoreFailed = "データベースのリストアに失敗しました。";
 
 using util::isBlank;
-using util::lowerAscii;
-using util::upperAscii;
 
 bool isServerPlace(int where) {
     return where == 1 || where == 2;
@@ -97,7 +96,7 @@ bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool
         // Normalised before the letter case is dropped: the canonical form of a local
         // path needs the file's real name.
         const std::string target =
-            lowerAscii(NormalizeDbPath(JoinDbPath(folder, lowerAscii(file)), config::SystemMode));
+            platform::asciiLower(NormalizeDbPath(JoinDbPath(folder, platform::asciiLower(file)), config::SystemMode));
         if (target.empty()) {
             return false;
         }
@@ -117,7 +116,7 @@ bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool
         }
         service.attach();
         for (const std::string& name : service.attachedDatabases()) {
-            if (lowerAscii(NormalizeDbPath(name, config::SystemMode)) == target) {
+            if (platform::asciiLower(NormalizeDbPath(name, config::SystemMode)) == target) {
                 result = true;
                 break;
             }
@@ -155,7 +154,7 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
 }
 
 bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1, const std::string& path2) {
-    const std::string m = upperAscii(mode);
+    const std::string m = platform::asciiUpper(mode);
     const bool fileMode = std::find(kFileModes.begin(), kFileModes.end(), m) != kFileModes.end();
     const bool dirMode = std::find(kDirModes.begin(), kDirModes.end(), m) != kDirModes.end();
     if ((!fileMode && !dirMode) || isBlank(path1) || (m == "FCOPY" && isBlank(path2))) {
@@ -294,7 +293,7 @@ std::string TDM::backupTarget(bool direct, const std::string& target, const std:
 }
 
 void TDM::moveBackupIntoPlace(const std::string& written, const std::string& target) {
-    if (lowerAscii(written) == lowerAscii(target)) {
+    if (platform::asciiLower(written) == platform::asciiLower(target)) {
         return;
     }
     const int where = config::SystemMode;
@@ -341,7 +340,7 @@ bool TDM::BackupFDB(TProtocol protocol, const std::string& host, bool direct, co
 
 void TDM::attachRestoredData(TProtocol protocol, const std::string& host, const std::string& databaseFile,
                              bool& result) {
-    if (lowerAscii(databaseFile).find(lowerAscii(DataDbFileName())) == std::string::npos) {
+    if (platform::asciiLower(databaseFile).find(platform::asciiLower(DataDbFileName())) == std::string::npos) {
         return;
     }
     std::string h = host;

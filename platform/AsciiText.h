@@ -1,8 +1,9 @@
 #pragma once
 
-// Small ASCII helpers shared by the profile-file and registry readers. Names in
-// profile files compare without regard to case the way the Windows profile
-// functions compare them for ASCII letters; other characters compare exactly.
+// Small ASCII helpers. Names in profile files compare without regard to case the
+// way the Windows profile functions compare them for ASCII letters; other characters
+// compare exactly. The settings texts (user names, host names, passwords) change case
+// by the same rule: ASCII letters only, other characters stay as they are.
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,18 @@ inline std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
         c = asciiLower(c);
+    }
+    return out;
+}
+
+inline char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string asciiUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = asciiUpper(c);
     }
     return out;
 }
