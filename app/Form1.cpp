@@ -253,7 +253,6 @@ bool TForm1::InitializeApplication() {
             throw;
         }
         QApplication::setApplicationDisplayName(q(m_exportProfile->Caption));
-        setWindowTitle(q(m_exportProfile->Caption));
         m_dm = std::make_unique<db::TDM>();
         // The installation's settings of the opened data's information (key file,
         // data password code); a problem there is told, and the defaults stay.

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "controls/QtInteraction.h"
 #include "platform/ImmediateExit.h"
+#include "platform/Locale.h"
 #include "platform/NamedMutex.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/TerminationSignals.h"
@@ -15,7 +16,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace zeruba::app {
@@ -69,6 +69,9 @@ int runProgram(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
     QApplication application(argc, argv);
+    // After the application object, which sets the locale itself: data folders with
+    // Japanese names attach only under a UTF-8 character type.
+    platform::ensureUtf8Locale();
     substituteFonts();
     QFont font("ＭＳ Ｐゴシック");
     font.setPixelSize(13);
