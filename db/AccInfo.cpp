@@ -240,7 +240,8 @@ void readSystemAccounts(TDM& dm, TACCINF& info) {
     info.genkin = lookUp("現金");
     info.karibaraiShouhizei = lookUp("仮払消費税");
     info.kariukeShouhizei = lookUp("仮受消費税");
-    info.kurikosiRieki = lookUp("繰越利益剰余金");
+    const bool medical = IsMedicalFacilityData(info);
+    info.kurikosiRieki = lookUp(medical ? "前期繰越利益" : "繰越利益剰余金");
     info.shokuchi = lookUp("諸口");
     const bool corporation = info.DATATYPE == kDataTypeCorporation;
     info.uketoriTegata = corporation ? lookUp("受取手形") : TSystemAccount{};
@@ -250,14 +251,10 @@ void readSystemAccounts(TDM& dm, TACCINF& info) {
     info.jigyounushiKasi = individual ? lookUp("事業主貸") : TSystemAccount{};
     info.jigyounushiKari = individual ? lookUp("事業主借") : TSystemAccount{};
     info.motoirekin = individual ? lookUp("元入金") : TSystemAccount{};
-    const bool medical = IsMedicalFacilityData(info);
     info.kyuuryou = medical ? lookUp("給料") : TSystemAccount{};
     info.shouyo = medical ? lookUp("賞与") : TSystemAccount{};
     info.shouyoHikiateKuriire = medical ? lookUp("賞与引当金繰入額") : TSystemAccount{};
     info.taishokuKyuufuHiyou = medical ? lookUp("退職給付費用") : TSystemAccount{};
-    if (medical) {
-        info.kurikosiRieki = lookUp("前期繰越利益");
-    }
 }
 
 void derivePeriods(TACCINF& info) {

@@ -1,5 +1,7 @@
 #include "db/DbUtil.h"
 
+#include "config/SystemDef.h"
+
 #include "fb/DbError.h"
 #include "fb/TransactionScope.h"
 
@@ -7,6 +9,10 @@
 #include <ctime>
 
 namespace zeruba::db::util {
+
+std::string hostOrDefault(const std::string& host) {
+    return host.empty() ? config::SystemDef.HostName : host;
+}
 
 bool isBlank(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;

@@ -14,6 +14,8 @@ namespace zeruba::db::util {
 bool isBlank(const std::string& s);
 // The current local time in a strftime format.
 std::string localTime(const char* format);
+// The host of an operation: the given one, else the settings' host name.
+std::string hostOrDefault(const std::string& host);
 // For operations that end in a commit after a failure: commits what the scope started;
 // when even the commit fails, the scope rolls back.
 void commitAfterFailure(fb::TransactionScope& scope);

@@ -1,5 +1,6 @@
 #include "db/Logon.h"
 
+#include "config/LoadSystemSettings.h"
 #include "config/ServerSettings.h"
 #include "config/SystemDef.h"
 #include "db/DbUtil.h"
@@ -110,9 +111,7 @@ bool IsAcceptablePassword(std::string_view password) {
 }
 
 std::string LogonFailedText() {
-    std::string text = kLogonFailedFormat;
-    text.replace(text.find("%s"), 2, config::SystemDef.AppName);
-    return text;
+    return config::formatStartupText(kLogonFailedFormat, config::SystemDef.AppName);
 }
 
 int LastConnectMode() {

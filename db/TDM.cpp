@@ -22,10 +22,6 @@ constexpr const char* kDatConnectFailed = "ユーザーデータベースの接�
 constexpr const char* kXstrColor = "COLOR";
 constexpr int kDefaultBranchColor = 16756608;
 
-std::string hostOrDefault(const std::string& host) {
-    return host.empty() ? config::SystemDef.HostName : host;
-}
-
 } // namespace
 
 std::string SystemDbFileName() {
@@ -60,10 +56,10 @@ std::string DbPathFolder(const std::string& path) {
 
 std::string AttachmentName(const std::string& host, const std::string& folder, const std::string& file,
                            bool alwaysNetwork) {
-    const std::string h = hostOrDefault(host);
+    const std::string h = util::hostOrDefault(host);
     // Without a host name there is no server to reach: the file is opened locally.
     if (config::SystemMode != 0 && !h.empty() && (alwaysNetwork || h != kLocalHost)) {
-        return h + ":" + JoinDbPath(folder, file);
+        return fb::Database::makeName(h, JoinDbPath(folder, file));
     }
     return JoinDbPath(platform::toLocalPath(folder), file);
 }
@@ -86,7 +82,7 @@ FormCloseTimer& TDM::TimerFormClose() {
 }
 
 bool TDM::fnAccDefConnected(const std::string& host, bool report) {
-    const std::string h = hostOrDefault(host);
+    const std::string h = util::hostOrDefault(host);
     if (IBDatabaseDEF.isAttached()) {
         return true;
     }
@@ -114,7 +110,7 @@ void TDM::attachData(const std::string& host, const std::string& folder) {
 }
 
 bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, bool markInUse) {
-    const std::string h = hostOrDefault(host);
+    const std::string h = util::hostOrDefault(host);
     const std::string f = folder.empty() ? config::SystemDef.DataPath : folder;
     try {
         attachData(h, f);
@@ -176,7 +172,7 @@ bool TDM::FileManConnect(const std::string& host) {
     }
     try {
         IBFileMan.clearParams();
-        IBFileMan.setName(AttachmentName(hostOrDefault(host), config::SystemDef.DataDir, kFileManDbFileName));
+        IBFileMan.setName(AttachmentName(util::hostOrDefault(host), config::SystemDef.DataDir, kFileManDbFileName));
         IBFileMan.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
         IBFileMan.attach();
         return IBFileMan.isAttached();

@@ -84,7 +84,7 @@ void runToolChecked(const std::vector<std::string>& args, const std::string& log
 
 bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool keepOwn,
                              const std::string& folder) {
-    const std::string h = host.empty() ? config::SystemDef.HostName : host;
+    const std::string h = util::hostOrDefault(host);
     if (isBlank(folder)) {
         return false;
     }
@@ -136,7 +136,7 @@ bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool
 }
 
 bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder) {
-    const std::string h = host.empty() ? config::SystemDef.HostName : host;
+    const std::string h = util::hostOrDefault(host);
     if (isBlank(folder)) {
         return false;
     }
@@ -391,7 +391,7 @@ bool TDM::BackupFDBByTool(const std::string& host, bool direct, const std::strin
     const std::string written = backupTarget(direct, target, databaseFile);
     const std::string log = toolLogPath();
     std::filesystem::remove(log);
-    const std::string database = host.empty() ? databaseFile : host + ":" + databaseFile;
+    const std::string database = fb::Database::makeName(host, databaseFile);
     runToolChecked({"-b", "-g", "-user", config::SystemDef.UserName, "-y", log, asToolArgument(database),
                     asToolArgument(written)},
                    log, "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
@@ -413,7 +413,7 @@ bool TDM::RestoreFDBByTool(const std::string& host, bool keepIndexes, const std:
     try {
         const std::string log = toolLogPath();
         std::filesystem::remove(log);
-        const std::string database = host.empty() ? databaseFile : host + ":" + databaseFile;
+        const std::string database = fb::Database::makeName(host, databaseFile);
         runToolChecked({"-r", "-bu", "4096", "-p", "16384", "-user", config::SystemDef.UserName, "-y", log,
                         asToolArgument(backupFile), asToolArgument(database)},
                        log, "リストアツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
