@@ -1,16 +1,24 @@
 // The real program in real processes: the single-instance guard, the caller
 // handshake through zeruba-caller's window socket, and the start-up failures.
 
+#include "platform/CallerWindow.h"
 #include "platform/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using zeruba::test::BackgroundProcess;
+using zeruba::platform::CallerWindow;
 using zeruba::test::ProcessResult;
+using zeruba::test::ScopedEnv;
 using zeruba::test::TempDir;
 using zeruba::test::readLines;
 using zeruba::test::runProcess;
@@ -283,13 +291,29 @@ TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
 }
 
 TEST_F(Program, StandAloneRunTouchesNoWindow) {
+    // A window socket bound where handle 0 would be reached: a run without a caller
+    // must send it nothing.
+    std::string windowPath;
+    {
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", m_dir.file("run"));
+        windowPath = CallerWindow::socketPath(0);
+    }
+    const int window = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(window, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, windowPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(window, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << windowPath;
+
     BackgroundProcess run(wizard(), {}, env());
     ::usleep(800 * 1000);
     run.signal(SIGTERM);
     const ProcessResult r = run.wait();
     EXPECT_EQ(r.exitCode, 1) << "closed from outside";
     EXPECT_TRUE(shownMessages().empty());
-    // No window socket was ever needed: the runtime folder holds no window entries.
-    struct stat st{};
-    EXPECT_NE(::stat(m_dir.file("run/zeruba-rendo/windows/0").c_str(), &st), 0);
+    char buffer[512];
+    const ssize_t received = ::recv(window, buffer, sizeof buffer, MSG_DONTWAIT);
+    ::close(window);
+    EXPECT_LT(received, 0) << "datagram sent to window 0: "
+                           << std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
 }
