@@ -2,10 +2,6 @@
 
 #include "config/SystemDef.h"
 
-#include "fb/DbError.h"
-#include "fb/TransactionScope.h"
-
-#include <cctype>
 #include <ctime>
 
 namespace zeruba::db::util {
@@ -25,14 +21,6 @@ std::string localTime(const char* format) {
     char buffer[64];
     const std::size_t length = std::strftime(buffer, sizeof buffer, format, &local);
     return std::string(buffer, length);
-}
-
-void commitAfterFailure(fb::TransactionScope& scope) {
-    try {
-        scope.commit();
-    } catch (const fb::DbError&) {
-        // The failure that led here has been handled; the scope rolls back instead.
-    }
 }
 
 } // namespace zeruba::db::util

@@ -287,7 +287,7 @@ void TLogon::readOperatorFlags(int loginCode) {
             scope.commit();
         } catch (const std::exception&) {
             // Both flags stay cleared; what the scope started is committed.
-            util::commitAfterFailure(scope);
+            scope.commitAfterFailure();
         }
     } catch (const std::exception&) {
         // No transaction could be started: both flags stay cleared.

@@ -241,7 +241,7 @@ void TDM::GetOpeDefSisetu(std::string& branchName) {
     } catch (const std::exception&) {
         reportCurrentException("TDM.GetOpeDefSisetu", kBranchReadFailed);
         if (scope) {
-            util::commitAfterFailure(*scope);
+            scope->commitAfterFailure();
         }
     }
 }
@@ -261,7 +261,7 @@ int TDM::GetYukouSiwakeCount(const std::string& branch) {
         scope.commit();
         return count;
     } catch (const fb::DbError& e) {
-        util::commitAfterFailure(scope);
+        scope.commitAfterFailure();
         ReportDbError(e, "TDM.GetYukouSiwakeCount", "");
         throw;
     }
@@ -281,7 +281,7 @@ int TDM::GetUpDelSiwakeCount(const std::string& branch) {
         scope.commit();
         return count;
     } catch (const fb::DbError& e) {
-        util::commitAfterFailure(scope);
+        scope.commitAfterFailure();
         ReportDbError(e, "TDM.GetUpDelSiwakeCount", "");
         throw;
     }
@@ -301,7 +301,7 @@ int TDM::GetSiwakeCount(const std::string& branch, int* valid, int* updatedOrDel
         scope.commit();
         return v + u;
     } catch (const fb::DbError& e) {
-        util::commitAfterFailure(scope);
+        scope.commitAfterFailure();
         ReportDbError(e, "TDM.GetSiwakeCount", "");
         throw;
     }
@@ -343,7 +343,7 @@ bool TDM::SetJobControl(const std::string& procId, const std::string& option) {
         }
         reportCurrentException("TDM.SetJobControl", "メニュー制御情報の取得に失敗しました。");
         if (scope) {
-            util::commitAfterFailure(*scope);
+            scope->commitAfterFailure();
         }
         return false;
     }

@@ -405,7 +405,7 @@ void TDM::LoadEraTable() {
             scope.commit();
         } catch (const std::exception&) {
             // An unreadable era table is replaced by the built-in one below.
-            util::commitAfterFailure(scope);
+            scope.commitAfterFailure();
         }
     } catch (const std::exception&) {
         // No transaction could be started (no system database): the built-in table.
@@ -430,7 +430,7 @@ void TDM::GetSystemDbVersion() {
             scope.commit();
         } catch (const std::exception&) {
             version = {};
-            util::commitAfterFailure(scope);
+            scope.commitAfterFailure();
         }
     } catch (const std::exception&) {
         version = {};

@@ -10,6 +10,7 @@
 //     scope.commit();          // commits only when the scope started the transaction
 //
 // Leaving the scope without commit() rolls back what the scope started.
+// Operations that keep their work even after a failure end with commitAfterFailure().
 
 #include "fb/Transaction.h"
 
@@ -41,12 +42,17 @@ public:
         }
         m_owns = false;
     }
-    // Rolls back when this scope started the transaction; otherwise leaves it alone.
-    void rollback() {
-        const bool owns = m_owns;
-        m_owns = false;
-        if (owns && m_transaction.isActive()) {
-            m_transaction.rollback();
+    // For an operation that has failed and been reported already, and still keeps what
+    // it did: commits when this scope started the transaction; when even the commit
+    // fails, rolls back. Never throws.
+    void commitAfterFailure() noexcept {
+        try {
+            commit();
+        } catch (...) {
+            if (m_owns) {
+                m_transaction.rollbackNoThrow();
+            }
+            m_owns = false;
         }
     }
 

@@ -8,8 +8,10 @@
 #include "fb/DbError.h"
 #include "fb/Query.h"
 #include "fb/Transaction.h"
+#include "fb/TransactionScope.h"
 #include "platform/Interaction.h"
 
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -63,21 +65,6 @@ public:
 private:
     fb::Query& m_query;
 };
-
-// After a failed build: the transaction is committed when Execute started it; when
-// even that fails it is rolled back, so that it is left as it was found.
-void endStartedTransaction(fb::Transaction& transaction, bool started) {
-    if (!started || !transaction.isActive()) {
-        return;
-    }
-    try {
-        transaction.commit();
-    } catch (const fb::DbError&) {
-        // The build has already failed and is reported; what matters now is that the
-        // transaction does not stay open.
-        transaction.rollbackNoThrow();
-    }
-}
 
 void showBuildFailure(const char* title, const std::string& message) {
     platform::showError(std::string(title) + "\r" + message + "\r\r", platform::MsgButton::Ok);
@@ -174,30 +161,28 @@ void THojinZeiGenka19DataMake::MakeIkkatuData() {
 
 std::int32_t THojinZeiGenka19DataMake::Execute(TXmlSaveDoc& document) {
     m_resultCode = kResultNoAsset;
-    fb::Transaction& transaction = m_source.transaction;
-    bool started = false;
+    // Made inside the try, so that a failing start shows the database box too.
+    std::optional<fb::TransactionScope> scope;
     try {
-        if (!transaction.isActive()) {
-            transaction.start();
-            started = true;
-        }
+        scope.emplace(m_source.transaction);
         MakeTeigakuData();
         MakeTeirituData();
         MakeKintouData();
         MakeShougakuData();
         MakeIkkatuData();
         MakeLeaseData();
-        if (started) {
-            transaction.commit();
-            started = false;
-        }
+        scope->commit();
     } catch (const fb::DbError& e) {
-        endStartedTransaction(transaction, started);
+        if (scope) {
+            scope->commitAfterFailure();
+        }
         showBuildFailure(kDatabaseErrorTitle, e.message());
         m_resultCode = kResultBuildFailed;
         return m_resultCode;
     } catch (const std::exception& e) {
-        endStartedTransaction(transaction, started);
+        if (scope) {
+            scope->commitAfterFailure();
+        }
         showBuildFailure(kExceptionTitle, e.what());
         m_resultCode = kResultBuildFailed;
         return m_resultCode;
