@@ -224,7 +224,7 @@ TEST_F(LogonBoxTest, AFailedLoginClosesWithCancel) {
     showActive(box);
     type(box, "15", "secret");
     box.OKBtn->click();
-    EXPECT_EQ(messages(), std::vector<std::string>{LogonFailedText()});
+    EXPECT_EQ(messages(), std::vector<std::string>{kLogonFailedMessage});
     EXPECT_EQ(box.result(), QDialog::Rejected);
     EXPECT_FALSE(box.isVisible());
 }

@@ -320,8 +320,7 @@ TEST_F(LogonTest, WithoutTheLoginProcedureTheLoginFailsAndIsLogged) {
     m_system->addOperator({10000, 30, "佐藤", password, 1, 0, 0, 0});
     const TLogonOutcome outcome = attempt(0, "30", password);
     EXPECT_EQ(outcome.Result, TLogonResult::Failed);
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{"ログイン処理に失敗しました。\r" + std::string(kAppName) + "を終了します。"});
+    EXPECT_EQ(messages(), std::vector<std::string>{kLogonFailedMessage});
     EXPECT_EQ(m_ui.recorded().at(0).message.kind, platform::MsgKind::Error);
     const std::vector<std::string> log = logLines();
     ASSERT_EQ(log.size(), 2u);
@@ -354,7 +353,7 @@ TEST_F(LogonTest, ASystemDatabaseOfAnotherCharacterSet) {
     // A password of code page 932 characters cannot reach the procedure.
     const TLogonOutcome failed = attempt(0, "15", "ひみつ");
     EXPECT_EQ(failed.Result, TLogonResult::Failed);
-    EXPECT_EQ(messages(), std::vector<std::string>{LogonFailedText()});
+    EXPECT_EQ(messages(), std::vector<std::string>{kLogonFailedMessage});
     ASSERT_EQ(logLines().size(), 2u);
     EXPECT_NE(logLines()[1].find("Error=TLogonBox.OKBtnClick ["), std::string::npos) << logLines()[1];
     EXPECT_EQ(config::SystemDef.OperatorCode, 0);

@@ -22,6 +22,9 @@ constexpr const char* kDbUser = "VORNE";
 constexpr const char* kDbPassword = "lodrix";
 constexpr const char* kComputerName = "PC-LOGIN";
 constexpr const char* kAppName = "ゼルバ連動コンポーネント";
+// The message of a failed login, written out here rather than built by the code under test.
+inline const std::string kLogonFailedMessage =
+    "ログイン処理に失敗しました。\r" + std::string(kAppName) + "を終了します。";
 
 struct OperatorRow {
     int groupId = 10000;
