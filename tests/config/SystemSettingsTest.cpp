@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 
 using namespace zeruba::config;
 using zeruba::platform::ProfileFile;
@@ -30,7 +32,9 @@ protected:
     std::string dataRoot() const { return m_dir.file("common/Vorne/Zaimu"); }
     std::string settingsFile() const { return dataRoot() + "/vnzaimu.ini"; }
     void writeSettings(const std::string& content) {
-        ::system(("mkdir -p '" + dataRoot() + "'").c_str());
+        std::error_code error;
+        std::filesystem::create_directories(dataRoot(), error);
+        ASSERT_FALSE(error) << dataRoot() << ": " << error.message();
         writeFile(settingsFile(), content);
     }
 
@@ -123,7 +127,9 @@ TEST_F(SystemSettings, ABlankOrMissingLocalSectionIsCreatedAgain) {
 }
 
 TEST_F(SystemSettings, ASettingsFileThatCannotBeUsedStopsStartUp) {
-    ::system(("mkdir -p '" + settingsFile() + "'").c_str());
+    std::error_code error;
+    std::filesystem::create_directories(settingsFile(), error);
+    ASSERT_FALSE(error) << settingsFile() << ": " << error.message();
     try {
         LoadSystemSettings();
         FAIL() << "a folder in place of the settings file must stop start-up";
