@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The dialog result each shown button closes with.
+const std::map<MsgButton, int> kCloseResults = {
+    {MsgButton::Ok, 1}, {MsgButton::Cancel, 2}, {MsgButton::Yes, 6}, {MsgButton::No, 7}};
+
 class MessageBox2LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(MessageBox2LayoutTable, SizeAndButtons) {
@@ -93,7 +98,7 @@ TEST_P(MessageBox2LayoutTable, SizeAndButtons) {
         EXPECT_EQ(slot.rect.x, e.x) << "button " << visible;
         EXPECT_EQ(slot.rect.y, e.y) << "button " << visible;
         EXPECT_EQ(slot.rect.width, e.width) << "button " << visible;
-        EXPECT_EQ(slot.result, zeruba::platform::message2ButtonResult(e.kind));
+        EXPECT_EQ(slot.result, kCloseResults.at(e.kind)) << "button " << visible;
         ++visible;
     }
     EXPECT_EQ(visible, c.shown.size());
@@ -255,14 +260,16 @@ TEST(MessageBox2Layout, ClipboardTextFramesTheTitleAndKeepsEmptyLines) {
     zeruba::platform::InitMessageInfo(3, rec);
     rec.lines[0].text = "データの接続に失敗しました。";
     rec.lines[1].text = "データ選択画面を開き、別のデータを選択しますか？";
-    const std::string dashes = "---------------------------";
+    const std::string dashes(27, '-');
     std::string expected = dashes + "\r\n確認\r\n" + dashes + "\r\n" +
                            "データの接続に失敗しました。\r\nデータ選択画面を開き、別のデータを選択しますか？\r\n";
     for (int i = 2; i < 10; ++i) {
         expected += "\r\n";
     }
-    EXPECT_EQ(MessageBox2Layout::clipboardText(rec), expected);
-    EXPECT_EQ(dashes.size(), 27u);
+    const std::string text = MessageBox2Layout::clipboardText(rec);
+    EXPECT_EQ(text, expected);
+    // The frame above and below the title is 27 dashes wide.
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "---------------------------");
 }
 
 } // namespace
