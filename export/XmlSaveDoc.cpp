@@ -74,6 +74,25 @@ void requireName(std::string_view name, const char* what) {
     }
 }
 
+// The entity of each of the five markup characters ("amp" for '&'); empty for any
+// other character.
+constexpr std::string_view entityName(char c) {
+    switch (c) {
+    case '&':
+        return "amp";
+    case '<':
+        return "lt";
+    case '>':
+        return "gt";
+    case '"':
+        return "quot";
+    case '\'':
+        return "apos";
+    default:
+        return {};
+    }
+}
+
 // Bytes that go to the file as they are: printable ASCII other than the five markup
 // characters.
 bool isPlainByte(unsigned char c) {
@@ -168,25 +187,12 @@ std::string TXmlSaveDoc::EscapeText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
+        if (const std::string_view name = entityName(c); !name.empty()) {
+            out += '&';
+            out += name;
+            out += ';';
+        } else {
             out += c;
-            break;
         }
     }
     return out;
@@ -329,22 +335,14 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
             continue;
         }
         // EscapeText's entity, escaped once more by the writer.
+        if (const std::string_view name = entityName(static_cast<char>(c)); !name.empty()) {
+            m_buffer->append("&amp;");
+            m_buffer->append(name);
+            m_buffer->append(';');
+            i = j + 1;
+            continue;
+        }
         switch (c) {
-        case '&':
-            m_buffer->append("&amp;amp;");
-            break;
-        case '<':
-            m_buffer->append("&amp;lt;");
-            break;
-        case '>':
-            m_buffer->append("&amp;gt;");
-            break;
-        case '"':
-            m_buffer->append("&amp;quot;");
-            break;
-        case '\'':
-            m_buffer->append("&amp;apos;");
-            break;
         case '\t':
             m_buffer->append(attribute ? "&#9;" : "\t");
             break;

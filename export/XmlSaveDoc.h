@@ -18,19 +18,17 @@
 //   building; the first one is remembered and SaveToFile refuses to write the file,
 //   naming the element and the character (XmlSaveError). Nothing is ever replaced by '?'.
 //
-// Escaping: every name, text and attribute value passes through EscapeText before it
-// enters the document, and the writer escapes markup once more when it writes, as any
-// XML writer does. Each of & < > " ' therefore reaches the file escaped twice ("A&B" is
-// written "A&amp;amp;B") and a reader of the file obtains the once-escaped text
-// ("A&amp;B"). A carriage return in a text, and a tab, line feed or carriage return in an
+// Escaping: every text and attribute value is escaped as EscapeText does and once more
+// as any XML writer escapes markup, both in the one pass that appends it. Each of
+// & < > " ' therefore reaches the file escaped twice ("A&B" is written "A&amp;amp;B")
+// and a reader of the file obtains the once-escaped text ("A&amp;B"). Names must be XML
+// names, which hold none of the five characters, so escaping leaves them as they are. A carriage return in a text, and a tab, line feed or carriage return in an
 // attribute value, is written as a character reference so that a reader obtains it as it
 // was (XML readers would otherwise normalise it).
 //
 // Layout: the declaration, a CR LF, the elements without any whitespace between them,
 // and a CR LF after the document element. An element without content is written as a
 // start and end tag pair.
-
-#include "platform/AtomicFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +37,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zeruba::platform {
+class AtomicFileWriter;
+}
 
 namespace zeruba::exporting {
 

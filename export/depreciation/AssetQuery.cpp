@@ -63,9 +63,7 @@ TAssetReader::TAssetReader(const fb::Command& query)
                 query.fieldIndex("TEIRITU250"),
                 query.fieldIndex("TEIRITU200"),
                 requiredColumn(query, "KNAME"),
-                query.fieldIndex("SYUTOKUKAGAKUCHOSEI")},
-      m_hasTeiritu250(m_columns.TEIRITU250 >= 0), m_hasTeiritu200(m_columns.TEIRITU200 >= 0),
-      m_hasAdjustedPrice(m_columns.SYUTOKUKAGAKUCHOSEI >= 0) {}
+                query.fieldIndex("SYUTOKUKAGAKUCHOSEI")} {}
 
 TAssetRecord TAssetReader::read() const {
     const fb::Command& q = m_query;
@@ -91,15 +89,15 @@ TAssetRecord TAssetReader::read() const {
     a.KAITEISYUTOKUKAGAKU = q.field(c.KAITEISYUTOKUKAGAKU).asCurrency();
     a.KAITEISYUTOKUKAGAKU_INPUT = q.field(c.KAITEISYUTOKUKAGAKU_INPUT).asCurrency();
     a.ISINPKAITEISYUTOKUKAGAKU = q.field(c.ISINPKAITEISYUTOKUKAGAKU).asInt();
-    if (m_hasTeiritu250) {
+    if (c.TEIRITU250 >= 0) {
         a.TEIRITU250 = q.field(c.TEIRITU250).asInt();
     }
-    if (m_hasTeiritu200) {
+    if (c.TEIRITU200 >= 0) {
         a.TEIRITU200 = q.field(c.TEIRITU200).asInt();
     }
     a.KNAME = q.field(c.KNAME).asText();
     if (a.GSHOUHOU == static_cast<int>(Method::DecliningBalance) && usesAdjustedPrice(a)) {
-        if (!m_hasAdjustedPrice) {
+        if (c.SYUTOKUKAGAKUCHOSEI < 0) {
             throw std::runtime_error("KS_SISAN has no column SYUTOKUKAGAKUCHOSEI, which the asset " + a.MEISYOU +
                                      " under the 200 % declining-balance treatment needs");
         }

@@ -32,9 +32,6 @@ public:
     // the data has no such column.
     TAssetRecord read() const;
 
-    bool hasTeiritu250() const { return m_hasTeiritu250; }
-    bool hasTeiritu200() const { return m_hasTeiritu200; }
-
 private:
     // The column indexes, looked up once per query (-1: the data has no such column).
     struct Columns {
@@ -45,9 +42,6 @@ private:
 
     const fb::Command& m_query;
     Columns m_columns;
-    bool m_hasTeiritu250 = false;
-    bool m_hasTeiritu200 = false;
-    bool m_hasAdjustedPrice = false;
 };
 
 } // namespace zeruba::exporting::depreciation
