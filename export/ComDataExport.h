@@ -114,13 +114,9 @@ public:
     std::int32_t SelectKind = 1;
     std::string DataVerMajor;
 
-    // Facts of the opened data that the body needs, copied by the wizard with the fields
-    // above, so that the export reads them here rather than from the database module.
-    std::string DataPath;                  // the data folder
-    std::int32_t TaxJigyou = 0;            // TAXJIGYOU
-    std::int32_t FirstMonthNumber = 0;     // first month number of the opened data
-    std::int32_t LastMonthNumber = 0;      // last month number of the opened data
-    std::int32_t DepreciationRounding = 0; // SDAI_HASUU1, rounding of depreciation amounts
+    // Facts of the opened data copied with the fields above.
+    std::string DataPath;       // the data folder
+    std::int32_t TaxJigyou = 0; // TAXJIGYOU
 };
 
 // The profile file section of a business prefix; empty for a prefix without one.

@@ -5,8 +5,14 @@
 
 #include "export/ComDataExport.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <utility>
+
+namespace zeruba::db {
+struct TACCINF;
+}
 
 namespace zeruba::exporting {
 
@@ -23,6 +29,12 @@ inline constexpr ExportVariant kHojinZeiGenkaVariant{
     0,
 };
 
+// The values copied from the opened data into a profile when the data is chosen (the
+// wizard's data page; the batch export): the data folder and the TACCINF fields.
+// Defined with the depreciation driver (export/depreciation/), which has the database
+// layers.
+void CopyOpenedData(TComDataExport& profile, const db::TACCINF& info, const std::string& dataPath);
+
 class THojinZeiGenkaDataExport : public TComDataExport {
 public:
     THojinZeiGenkaDataExport(std::int32_t functionNo, std::string exportFile, const std::string& commonAppData = {})
@@ -32,6 +44,12 @@ public:
     // EDataExportError 16 when no asset is registered and 7 when reading the assets
     // failed. Defined with the depreciation driver (export/depreciation/).
     void SetDataNode(TXmlSaveDoc& doc) override;
+
+    // The rows the last SetDataNode wrote per schedule (HJK160119 … HJK160819).
+    const std::array<std::size_t, 6>& WrittenRows() const { return m_writtenRows; }
+
+private:
+    std::array<std::size_t, 6> m_writtenRows{};
 };
 
 } // namespace zeruba::exporting

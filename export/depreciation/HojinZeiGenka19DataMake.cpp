@@ -32,12 +32,12 @@ constexpr int kLeaseSchedule = 3;
 constexpr int kIkkatuSchedule = 6;
 
 const std::array<ScheduleInfo, kScheduleCount> kSchedules{{
-    {Method::StraightLine, "HJK160119", teigaku::kRowElement, {}, teigaku::kColumnNames},
-    {Method::DecliningBalance, "HJK160219", teiritu::kRowElement, {}, teiritu::kColumnNames},
-    {Method::Lease, "HJK160419", lease::kRowElement, "LEASE_OTHER", lease::kColumnNames},
-    {Method::EqualInstalments, "HJK160619", kintou::kRowElement, {}, kintou::kColumnNames},
-    {Method::SmallAmount, "HJK160719", shougaku::kRowElement, {}, shougaku::kColumnNames},
-    {Method::LumpSum, "HJK160819", ikkatu::kRowElement, ikkatuTouki::kRowElement, ikkatu::kColumnNames},
+    {Method::StraightLine, teigaku::kFormElement, teigaku::kRowElement, {}, teigaku::kColumnNames},
+    {Method::DecliningBalance, teiritu::kFormElement, teiritu::kRowElement, {}, teiritu::kColumnNames},
+    {Method::Lease, lease::kFormElement, lease::kRowElement, "LEASE_OTHER", lease::kColumnNames},
+    {Method::EqualInstalments, kintou::kFormElement, kintou::kRowElement, {}, kintou::kColumnNames},
+    {Method::SmallAmount, shougaku::kFormElement, shougaku::kRowElement, {}, shougaku::kColumnNames},
+    {Method::LumpSum, ikkatu::kFormElement, ikkatu::kRowElement, ikkatuTouki::kRowElement, ikkatu::kColumnNames},
 }};
 
 constexpr std::string_view kLeaseRemarkUpper = "LEASE_BIKOU_UP";
@@ -231,7 +231,7 @@ TDepreciationContext depreciationContext(const db::TACCINF& info, const db::TGen
     return context;
 }
 
-void SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source) {
+std::array<std::size_t, kScheduleCount> SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source) {
     THojinZeiGenka19DataMake maker(std::move(source));
     switch (maker.Execute(document)) {
     case kResultNoAsset:
@@ -241,6 +241,11 @@ void SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source) 
     default:
         break;
     }
+    std::array<std::size_t, kScheduleCount> rows{};
+    for (int schedule = 1; schedule <= kScheduleCount; ++schedule) {
+        rows[static_cast<std::size_t>(schedule - 1)] = maker.scheduleRows(schedule).rowCount();
+    }
+    return rows;
 }
 
 } // namespace zeruba::exporting::depreciation

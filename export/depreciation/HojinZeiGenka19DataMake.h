@@ -110,7 +110,8 @@ TDepreciationContext depreciationContext(const db::TACCINF& info, const db::TGen
 // The body step of the depreciation export: runs a THojinZeiGenka19DataMake and turns
 // its result into the export's errors: no asset raises EDataExportError code 16
 // ("対象の減価償却資産が登録されていません。"), a failed build code 7
-// ("減価償却資産の取得に失敗しました。"), both with an empty detail.
-void SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source);
+// ("減価償却資産の取得に失敗しました。"), both with an empty detail. Returns the rows
+// written per schedule, in schedule order.
+std::array<std::size_t, kScheduleCount> SetDepreciationDataNode(TXmlSaveDoc& document, TDepreciationSource source);
 
 } // namespace zeruba::exporting::depreciation

@@ -12,6 +12,7 @@ namespace zeruba::exporting::depreciation {
 
 // Rows of the straight-line assets (schedule 1, method code 1): `TEIGAKU_MEISAI_19`.
 namespace teigaku {
+inline constexpr std::string_view kFormElement = "HJK160119";
 inline constexpr std::string_view kRowElement = "TEIGAKU_MEISAI_19";
 enum Column : std::size_t {
     kZokusei,
@@ -100,6 +101,7 @@ static_assert(kColumnCount == 61);
 
 // Rows of the declining-balance assets (schedule 2, method code 2): `TEIRITU_MEISAI_19`.
 namespace teiritu {
+inline constexpr std::string_view kFormElement = "HJK160219";
 inline constexpr std::string_view kRowElement = "TEIRITU_MEISAI_19";
 enum Column : std::size_t {
     kZokusei,
@@ -198,6 +200,7 @@ static_assert(kColumnCount == 69);
 
 // Rows of the lease assets (schedule 3, method code 6): `LEASE_MEISAI`.
 namespace lease {
+inline constexpr std::string_view kFormElement = "HJK160419";
 inline constexpr std::string_view kRowElement = "LEASE_MEISAI";
 enum Column : std::size_t {
     kZokusei,
@@ -281,6 +284,7 @@ static_assert(kColumnCount == 60);
 
 // Rows of the assets amortised in equal instalments (schedule 4, method code 3): `KINTOUSHOUKYAKU_MEISAI`.
 namespace kintou {
+inline constexpr std::string_view kFormElement = "HJK160619";
 inline constexpr std::string_view kRowElement = "KINTOUSHOUKYAKU_MEISAI";
 enum Column : std::size_t {
     kZokusei,
@@ -315,6 +319,7 @@ static_assert(kColumnCount == 17);
 
 // Rows of the small-amount assets (schedule 5, method code 5): `SHOUGAKU_MEISAI`.
 namespace shougaku {
+inline constexpr std::string_view kFormElement = "HJK160719";
 inline constexpr std::string_view kRowElement = "SHOUGAKU_MEISAI";
 enum Column : std::size_t {
     k0110,
@@ -345,6 +350,7 @@ static_assert(kColumnCount == 15);
 
 // Rows of the lump-sum assets (schedule 6, method code 4): `IKKATU_MEISAI`.
 namespace ikkatu {
+inline constexpr std::string_view kFormElement = "HJK160819";
 inline constexpr std::string_view kRowElement = "IKKATU_MEISAI";
 enum Column : std::size_t {
     k0110,

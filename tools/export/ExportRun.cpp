@@ -12,13 +12,14 @@
 #include "export/DataExportError.h"
 #include "export/HojinZeiGenkaDataExport.h"
 #include "export/XmlSaveDoc.h"
+#include "export/depreciation/ScheduleColumns.h"
 #include "fb/TransactionScope.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "tools/export/InterruptWatch.h"
-#include "tools/export/ScheduleCount.h"
 #include "tools/export/SecretInput.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,22 @@
 namespace zeruba::tools::exporttool {
 
 namespace {
+
+namespace dep = exporting::depreciation;
+
+// The six schedules in file order, as the summary names them.
+struct ScheduleTitle {
+    std::string_view formElement;
+    std::string_view title;
+};
+constexpr std::array<ScheduleTitle, 6> kScheduleTitles{{
+    {dep::teigaku::kFormElement, "定額法"},
+    {dep::teiritu::kFormElement, "定率法"},
+    {dep::lease::kFormElement, "リース資産"},
+    {dep::kintou::kFormElement, "均等償却資産"},
+    {dep::shougaku::kFormElement, "少額減価償却資産"},
+    {dep::ikkatu::kFormElement, "一括償却資産"},
+}};
 
 namespace fs = std::filesystem;
 
@@ -71,7 +88,7 @@ int ExportRun::run() {
         checkData();
         checkRights();
         m_interrupts.check();
-        fillProfile();
+        exporting::CopyOpenedData(*m_profile, db::AccInf, config::SystemDef.DataPath);
         writeFile();
         exitCode = kExitWritten;
     } catch (const RunStop& stop) {
@@ -262,34 +279,6 @@ void ExportRun::checkRights() {
     }
 }
 
-void ExportRun::fillProfile() {
-    // The values the wizard copies into the profile when its data page is left.
-    const db::TACCINF& info = db::AccInf;
-    exporting::TComDataExport& p = *m_profile;
-    p.DataPath = config::SystemDef.DataPath;
-    p.KomonsakiName = info.SHOUGOU;
-    p.FiscalTerm = info.NENDO;
-    p.JigyouNendoFrom = info.KISHU.serial();
-    p.JigyouNendoTo = info.KIMATU.serial();
-    p.ClosingDay = info.SIME;
-    p.PeriodFirstIndex = info.firstMonthNumber;
-    p.PeriodLastIndex = info.lastMonthNumber;
-    p.PeriodYearEndIndex = info.lastMonthNumber;
-    p.PeriodTaxChoice = info.TAXDEFUH;
-    p.SimpleTaxFlag = info.TAXKANNI;
-    p.TaxJigyou = info.TAXJIGYOU;
-    p.TumiageFlag = 0;
-    p.DataKind = info.DATATYPE;
-    p.CodeType = info.CODETYPE;
-    p.IncomeKind = 0;
-    if (info.DATATYPE == db::kDataTypeIndividual) {
-        p.IncomeKind = info.CODETYPE == 2 ? 3 : info.CODETYPE == 4 ? 4 : 1;
-    }
-    p.FirstMonthNumber = info.firstMonthNumber;
-    p.LastMonthNumber = info.lastMonthNumber;
-    p.DepreciationRounding = info.SDAI_HASUU1;
-}
-
 void ExportRun::writeFile() {
     step("中間ファイルを作成しています: " + m_outFile);
     {
@@ -317,8 +306,7 @@ void ExportRun::writeFile() {
         }
     }
     step("中間ファイルを保存しました");
-    // Counted once the document's memory is given back.
-    printSummary(countScheduleRows(m_outFile));
+    printSummary(m_profile->WrittenRows());
 }
 
 void ExportRun::printSummary(const std::array<std::size_t, 6>& rows) const {
@@ -328,7 +316,7 @@ void ExportRun::printSummary(const std::array<std::size_t, 6>& rows) const {
     std::printf("会計期間: %s ～ %s\n", dateText(p.JigyouNendoFrom).c_str(), dateText(p.JigyouNendoTo).c_str());
     std::size_t total = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ScheduleInfo& s = scheduleInfos()[i];
+        const ScheduleTitle& s = kScheduleTitles[i];
         std::printf("%.*s (%.*s): %zu 件\n", static_cast<int>(s.title.size()), s.title.data(),
                     static_cast<int>(s.formElement.size()), s.formElement.data(), rows[i]);
         total += rows[i];

@@ -8,7 +8,7 @@
 //   the data attached and marked in use (fnAccDatConnected), its basic information
 //   (fnGetAccInfo), its version against the profile's minimum and its data password, the
 //   operator's rights (for now: only operators without restricted rights);
-//   the profile filled from the data; SetSystemNode, SetBasicNode, SetDataNode on one
+//   the profile filled from the data (CopyOpenedData); SetSystemNode, SetBasicNode, SetDataNode on one
 //   TXmlSaveDoc, spooled to the temporary file beside the output file while it is built
 //   and saved by renaming it over the output file.
 //
@@ -67,7 +67,6 @@ private:
     void openData();
     void checkData();
     void checkRights();
-    void fillProfile();
     void writeFile();
     void printSummary(const std::array<std::size_t, 6>& rows) const;
     void release() noexcept;
