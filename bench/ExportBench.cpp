@@ -15,6 +15,8 @@
 // run failed, 2 for a usage error.
 
 #include "bench/LargeRegister.h"
+#include "export/depreciation/AssetQuery.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
@@ -124,9 +126,10 @@ Run runProgram(const std::string& program, const std::vector<std::string>& args,
     return run;
 }
 
-std::string readText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+void replaceAll(std::string& text, std::string_view from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
 }
 
 double median(std::vector<double> values) {
@@ -141,18 +144,21 @@ std::string isoDate(const demo::Ymd& d) {
     return text;
 }
 
-// The export's six asset queries, in its build order, as isql runs them.
+// The export's six asset queries, in its build order, as isql runs them: the
+// export's own text, with the period's dates in place of its date parameters.
 std::string querySql(const demo::DemoCompany& company) {
+    using zeruba::exporting::depreciation::Method;
     std::string sql = "SET BAIL ON;\n";
-    for (const int method : {1, 2, 3, 5, 4, 6}) {
-        sql += "SELECT KS.*,K.KNAME FROM KS_SISAN KS\nINNER JOIN KAMOKUMST K ON (KS.KCODE=K.KCODE)\n";
-        if (method == 5) {
-            sql += "WHERE (KS.GSHOUHOU=5)\nAND (KS.SYUTODATE>='" + isoDate(company.periodStart) +
-                   "' AND KS.SYUTODATE<='" + isoDate(company.periodEnd) + "')\n";
-        } else {
-            sql += "WHERE KS.GSHOUHOU=" + std::to_string(method) + "\n";
+    for (const Method method : {Method::StraightLine, Method::DecliningBalance, Method::EqualInstalments,
+                                Method::SmallAmount, Method::LumpSum, Method::Lease}) {
+        std::string query;
+        for (const std::string& line : zeruba::exporting::depreciation::assetQueryLines(method)) {
+            query += line + "\n";
         }
-        sql += "ORDER BY KS.KANRI,KS.REC;\n";
+        replaceAll(query, ":KIKAN1", "'" + isoDate(company.periodStart) + "'");
+        replaceAll(query, ":KIKAN2", "'" + isoDate(company.periodEnd) + "'");
+        query.back() = ';';
+        sql += query + "\n";
     }
     return sql;
 }
@@ -258,18 +264,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < options.repeat; ++i) {
             const Run isql = runProgram("isql-fb", {"-q", "-ch", "SJIS_0208", "-i", sqlFile, database}, isqlEnv,
                                         "/dev/null", options.work + "/isql.err");
-            if (isql.status != 0 || !readText(options.work + "/isql.err").empty()) {
+            if (isql.status != 0 || !zeruba::platform::readWholeFile(options.work + "/isql.err").empty()) {
                 throw std::runtime_error("isql-fb failed (" + std::to_string(isql.status) +
-                                         "): " + readText(options.work + "/isql.err"));
+                                         "): " + zeruba::platform::readWholeFile(options.work + "/isql.err"));
             }
             const Run run = runProgram(
                 exportProgram, {"--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", outFile},
                 exportEnv, options.work + "/export.out", options.work + "/export.err");
-            const std::string summary = readText(options.work + "/export.out");
+            const std::string summary = zeruba::platform::readWholeFile(options.work + "/export.out");
             if (run.status != 0 ||
                 summary.find("資産の合計: " + std::to_string(fill.assets) + " 件") == std::string::npos) {
                 throw std::runtime_error("zeruba-export failed (" + std::to_string(run.status) + "):\n" + summary +
-                                         readText(options.work + "/export.err"));
+                                         zeruba::platform::readWholeFile(options.work + "/export.err"));
             }
             std::printf("run %d:       zeruba-export %.2f s (cpu %.2f s, peak %.1f MB), isql-fb %.2f s (cpu %.2f s)\n",
                         i + 1, run.seconds, run.cpuSeconds, run.peakMb, isql.seconds, isql.cpuSeconds);
