@@ -9,6 +9,7 @@
 #include "fb/Transaction.h"
 #include "platform/Cipher.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ protected:
         m_dm->IBDatabaseDAT.setLogin("SYSDBA", "masterkey");
         m_dm->IBDatabaseDAT.attach();
         exec("INSERT INTO ACCVERSION(REC,MAJOR,MINOR1,MINOR2) VALUES(1,:MAJOR,2,3)",
-             [&](fb::Query& q) { q.setInt("MAJOR", major); });
+             [&](fb::Command& q) { q.setInt("MAJOR", major); });
         exec("INSERT INTO ACCVERSION(REC,MAJOR,MINOR1,MINOR2) VALUES(2,1,0,0)");
         exec("INSERT INTO ACCDEF1(REC) VALUES(1)");
         const std::map<std::string, std::string> texts = {
@@ -175,7 +176,7 @@ protected:
             {"YAKUMEI3", "監査役"},   {"GENKA_HWORD1", "材料費"},  {"GENKA_HWORD5", "経費"},
         };
         for (const auto& [column, value] : texts) {
-            setColumn(column, [&](fb::Query& q) { q.setString("V", value); });
+            setColumn(column, [&](fb::Command& q) { q.setString("V", value); });
         }
         const std::map<std::string, int> numbers = {
             {"GROUPID", 10000}, {"TANTOU", 7},    {"GYOUSHU", 12},    {"DATATYPE", 1},   {"CODETYPE", 1},
@@ -184,35 +185,27 @@ protected:
             {"BUMON", 0},       {"GENKA_USE", 1}, {"TEGATADICSW", 4},
         };
         for (const auto& [column, value] : numbers) {
-            setColumn(column, [&](fb::Query& q) { q.setInt("V", value); });
+            setColumn(column, [&](fb::Command& q) { q.setInt("V", value); });
         }
         setDate("KISHU", ymd(2024, 4, 1));
         setDate("KIMATU", ymd(2025, 3, 31));
         setDate("KAISI", ymd(2024, 4, 1));
         setDate("CHG_DAYS2", ymd(2019, 10, 1));
         setDate("KANSA_FIXDATE", ymd(2024, 8, 31));
-        setColumn("NEW_TAX_RATE2", [](fb::Query& q) { q.setCurrency("V", fb::Currency::fromText("10.5")); });
+        setColumn("NEW_TAX_RATE2", [](fb::Command& q) { q.setCurrency("V", fb::Currency::fromText("10.5")); });
     }
 
-    void exec(const std::string& sql, const std::function<void(fb::Query&)>& bind = {}) {
-        fb::Transaction transaction(m_dm->IBDatabaseDAT);
-        fb::Query query(m_dm->IBDatabaseDAT, transaction);
-        transaction.start();
-        query.add(sql);
-        if (bind) {
-            bind(query);
-        }
-        query.execute();
-        transaction.commit();
+    void exec(const std::string& sql, const std::function<void(fb::Command&)>& bind = {}) {
+        ::zeruba::test::execSql(m_dm->IBDatabaseDAT, sql, bind);
     }
-    void setColumn(const std::string& column, const std::function<void(fb::Query&)>& bind) {
+    void setColumn(const std::string& column, const std::function<void(fb::Command&)>& bind) {
         exec("UPDATE ACCDEF1 SET " + column + "=:V WHERE REC=1", bind);
     }
     void setDate(const std::string& column, fb::Date date) {
-        setColumn(column, [&](fb::Query& q) { q.setDate("V", date); });
+        setColumn(column, [&](fb::Command& q) { q.setDate("V", date); });
     }
     void putKey(const std::string& group, const std::string& key, const std::string& type, const std::string& text) {
-        exec("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:G,:K,:T,:X)", [&](fb::Query& q) {
+        exec("INSERT INTO ACCREG(AGROUP,ACODE,ATYPE,ATEXT) VALUES(:G,:K,:T,:X)", [&](fb::Command& q) {
             q.setString("G", group);
             q.setString("K", key);
             q.setString("T", type);
@@ -220,12 +213,12 @@ protected:
         });
     }
     void addAccount(const std::string& name, const std::string& code, const std::string& userCode) {
-        exec("INSERT INTO KAMOKUMST(KCODE,KNAME,USERCODE) VALUES(:C,:N,:U)", [&](fb::Query& q) {
+        exec("INSERT INTO KAMOKUMST(KCODE,KNAME,USERCODE) VALUES(:C,:N,:U)", [&](fb::Command& q) {
             q.setString("C", code);
             q.setString("N", name);
             q.setString("U", userCode);
         });
-        exec("INSERT INTO ACCDEF2(KNAME,KCODE) VALUES(:N,:C)", [&](fb::Query& q) {
+        exec("INSERT INTO ACCDEF2(KNAME,KCODE) VALUES(:N,:C)", [&](fb::Command& q) {
             q.setString("N", name);
             q.setString("C", code);
         });
@@ -255,8 +248,8 @@ TEST_F(AccInfoDbTest, ReadsCurrentDataWithItsOptionalColumns) {
     createData(true, 7);
     exec("UPDATE ACCDEF1 SET SDAI_HASUU3=2,KESSAN_KIKAN=4,CASHFLOW_KIKAN1=5,CASHFLOW_KIKAN2=6,CLOUD_LINE=3,"
          "READ_ONLY=1,KURIKOSI1=8,KURIKOSI2=9,CLOUD_TIME='2024-05-06 10:20:30' WHERE REC=1");
-    setColumn("GENKA_HWORD6", [](fb::Query& q) { q.setString("V", "第六"); });
-    setColumn("WEB_HOLDER", [](fb::Query& q) { q.setString("V", "web-holder"); });
+    setColumn("GENKA_HWORD6", [](fb::Command& q) { q.setString("V", "第六"); });
+    setColumn("WEB_HOLDER", [](fb::Command& q) { q.setString("V", "web-holder"); });
     exec("INSERT INTO TUSIN_ID(REC,HOLDER,PASWORD) VALUES(1,'holder1','pw1')");
     exec("INSERT INTO TUSIN_ID(REC,HOLDER,PASWORD) VALUES(2,'holder2','pw2')");
 
@@ -376,17 +369,17 @@ TEST_F(AccInfoDbTest, OlderDataWithoutOptionalColumnsReadsTheirStandIns) {
 
 TEST_F(AccInfoDbTest, PeriodsClosingDaysAndDepartments) {
     createData(true, 7);
-    setColumn("SIME", [](fb::Query& q) { q.setInt("V", 20); });
-    setColumn("KAISINO", [](fb::Query& q) { q.setInt("V", 5); });
-    setColumn("BUMON", [](fb::Query& q) { q.setInt("V", 1); });
-    setColumn("SITEN", [](fb::Query& q) { q.setInt("V", 0); });
+    setColumn("SIME", [](fb::Command& q) { q.setInt("V", 20); });
+    setColumn("KAISINO", [](fb::Command& q) { q.setInt("V", 5); });
+    setColumn("BUMON", [](fb::Command& q) { q.setInt("V", 1); });
+    setColumn("SITEN", [](fb::Command& q) { q.setInt("V", 0); });
     setDate("KISHU", ymd(2024, 3, 21));
     setDate("KIMATU", ymd(2025, 3, 20));
     setDate("KAISI", ymd(2024, 5, 25));
     setDate("ZKISHU", ymd(2023, 1, 21));
     setDate("KANSA_FIXDATE", ymd(2024, 9, 20)); // the closing date of the 6th month (September)
     for (const char* code : {"", "001", "002"}) {
-        exec("INSERT INTO BUMONMST(BCODE) VALUES(:C)", [&](fb::Query& q) { q.setString("C", code); });
+        exec("INSERT INTO BUMONMST(BCODE) VALUES(:C)", [&](fb::Command& q) { q.setString("C", code); });
     }
     TACCINF info;
     ASSERT_TRUE(load(info));
@@ -559,8 +552,8 @@ TEST_F(AccInfoDbTest, SystemAccountsByDataType) {
     EXPECT_EQ(info.jigyounushiKasi, none);
     EXPECT_EQ(info.kyuuryou, none);
 
-    setColumn("DATATYPE", [](fb::Query& q) { q.setInt("V", 2); });
-    setColumn("CODETYPE", [](fb::Query& q) { q.setInt("V", 3); });
+    setColumn("DATATYPE", [](fb::Command& q) { q.setInt("V", 2); });
+    setColumn("CODETYPE", [](fb::Command& q) { q.setInt("V", 3); });
     ASSERT_TRUE(load(info)); // individual (clinic)
     EXPECT_EQ(info.codeTypeName, "クリニック");
     EXPECT_EQ(info.uketoriTegata, none);
@@ -570,8 +563,8 @@ TEST_F(AccInfoDbTest, SystemAccountsByDataType) {
     EXPECT_EQ(info.kurikosiRieki, account("311"));
     EXPECT_EQ(info.kyuuryou, none);
 
-    setColumn("DATATYPE", [](fb::Query& q) { q.setInt("V", 3); });
-    setColumn("CODETYPE", [](fb::Query& q) { q.setInt("V", 1); });
+    setColumn("DATATYPE", [](fb::Command& q) { q.setInt("V", 3); });
+    setColumn("CODETYPE", [](fb::Command& q) { q.setInt("V", 1); });
     ASSERT_TRUE(load(info)); // medical facility
     EXPECT_TRUE(info.medicalFacility);
     EXPECT_EQ(info.jigyounushiKasi, none);
@@ -587,7 +580,7 @@ TEST_F(AccInfoDbTest, TotalNamesOfTheSixGroups) {
     createData(true, 7);
     const std::pair<const char*, const char*> names[] = {{"5880", "売上総利益"}, {"5790", "当期純利益"}};
     for (const auto& [group, name] : names) {
-        exec("INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES(:G,:N)", [&](fb::Query& q) {
+        exec("INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES(:G,:N)", [&](fb::Command& q) {
             q.setString("G", group);
             q.setString("N", name);
         });
@@ -610,7 +603,7 @@ TEST_F(AccInfoDbTest, NoBasicSettingsRowFails) {
 
 TEST_F(AccInfoDbTest, UnknownDataTypeFailsAndKeepsWhatWasRead) {
     createData(true, 7);
-    setColumn("DATATYPE", [](fb::Query& q) { q.setInt("V", 4); });
+    setColumn("DATATYPE", [](fb::Command& q) { q.setInt("V", 4); });
     TACCINF info;
     info.SHOUGOU = "previous data";
     EXPECT_FALSE(load(info));

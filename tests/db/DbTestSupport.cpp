@@ -6,8 +6,6 @@
 #include "db/ErrorReport.h"
 #include "db/SchemaScript.h"
 #include "db/SysDefRec.h"
-#include "fb/Statement.h"
-#include "fb/Transaction.h"
 #include "platform/Folders.h"
 
 #include <filesystem>
@@ -25,37 +23,6 @@ void resetProcessState() {
     GengoArray = BuiltInEraTable();
     SysDefRec = TSysDefRec{};
     SystemDbVersion = TSystemDbVersion{};
-}
-
-namespace {
-
-// Runs one statement in its own transaction and hands it to `read` before the commit.
-template <typename Read> auto runStatement(fb::Database& database, const std::string& sql, const SqlParams& params,
-                                           Read read) {
-    fb::Transaction transaction(database);
-    transaction.start();
-    fb::Statement statement(database, transaction);
-    statement.add(sql);
-    for (const auto& [name, value] : params) {
-        statement.setString(name, value);
-    }
-    statement.execute();
-    auto result = read(statement);
-    statement.close();
-    transaction.commit();
-    return result;
-}
-
-} // namespace
-
-void execSql(fb::Database& database, const std::string& sql, const SqlParams& params) {
-    runStatement(database, sql, params, [](fb::Statement&) { return 0; });
-}
-
-std::string queryText(fb::Database& database, const std::string& sql, const SqlParams& params) {
-    return runStatement(database, sql, params, [](fb::Statement& statement) {
-        return statement.atEnd() ? std::string() : statement.field(0).asText();
-    });
 }
 
 void DbFixture::reattach(fb::Database& database, const std::string& file) {

@@ -8,6 +8,7 @@
 #include "db/TDM.h"
 #include "fb/Database.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,21 +20,15 @@
 
 namespace zeruba::db::test {
 
-constexpr const char* kDbUser = "VORNE";
-constexpr const char* kDbPassword = "lodrix";
+using ::zeruba::test::execSql;
+using ::zeruba::test::kDbPassword;
+using ::zeruba::test::kDbUser;
+using ::zeruba::test::queryText;
+using ::zeruba::test::SqlParams;
 
 // Resets the process-wide records the module reads (SystemDef, SystemMode,
 // EditionKind, AppInfo, FatalDbStop, DataCheckHook, the era table).
 void resetProcessState();
-
-// Text parameters by name. Japanese text reaches a statement only as a parameter: the
-// access layer converts values, not the statement text.
-using SqlParams = std::vector<std::pair<std::string, std::string>>;
-
-// Runs one statement on a database in its own committed transaction.
-void execSql(fb::Database& database, const std::string& sql, const SqlParams& params = {});
-// The first column of the first row of a query as text ("" when there is no row).
-std::string queryText(fb::Database& database, const std::string& sql, const SqlParams& params = {});
 
 class DbFixture : public ::testing::Test {
 protected:

@@ -369,7 +369,7 @@ TEST_F(CommandTest, FieldsByNameAndOptionalColumns) {
     EXPECT_EQ(q.fieldIndex(""), -1);
     m_tr.commit();
 
-    runSql(m_db, "ALTER TABLE ITEMS ADD EXTRA INTEGER");
+    execSql(m_db, "ALTER TABLE ITEMS ADD EXTRA INTEGER");
     m_tr.start();
     q.clear();
     q.add("SELECT * FROM ITEMS");
@@ -448,7 +448,7 @@ TEST_F(CommandTest, UnbufferedCursorEndsWithTheTransactionBufferedRowsStay) {
 }
 
 TEST_F(CommandTest, ExecuteProcedureReturnsOneRow) {
-    runSql(m_db, "CREATE PROCEDURE TWICE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; END");
+    execSql(m_db, "CREATE PROCEDURE TWICE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; END");
     m_tr.start();
     Statement call(m_db, m_tr);
     call.add("EXECUTE PROCEDURE TWICE(:X)");

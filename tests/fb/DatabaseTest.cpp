@@ -137,7 +137,7 @@ TEST(DatabaseLifetimeTest, TransactionDestroyedWhileActiveRollsBack) {
     db.setName(folder.file("life.fdb"));
     db.setLogin("SYSDBA", "unused");
     db.create();
-    runSql(db, "CREATE TABLE T (A INTEGER)");
+    execSql(db, "CREATE TABLE T (A INTEGER)");
     {
         Transaction tr(db);
         tr.start();

@@ -22,20 +22,11 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(m_path, ignored);
 }
 
-void runSql(Database& database, const std::string& sql) {
-    Transaction transaction(database);
-    transaction.start();
-    Statement statement(database, transaction);
-    statement.add(sql);
-    statement.execute();
-    transaction.commit();
-}
-
 void DatabaseFixture::SetUp() {
     m_db.setName(databasePath());
     m_db.setLogin("SYSDBA", "unused");
     m_db.create();
-    runSql(m_db, kItemsTable);
+    execSql(m_db, kItemsTable);
 }
 
 void DatabaseFixture::attachSecond(Database& other) const {

@@ -6,6 +6,7 @@
 #include "fb/Database.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "tests/support/FbTestSql.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ private:
     std::filesystem::path m_path;
 };
 
-// Runs one statement in its own transaction.
-void runSql(Database& database, const std::string& sql);
+using ::zeruba::test::execSql;
 
 // The table every database test starts from.
 inline constexpr const char* kItemsTable = "CREATE TABLE ITEMS ("

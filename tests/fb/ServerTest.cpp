@@ -90,7 +90,7 @@ TEST_F(ServerTest, DatabaseThroughTheServer) {
     db.setName(Database::makeName(kServerHost, path));
     db.setLogin(serverUser(), serverPassword());
     db.create();
-    runSql(db, kItemsTable);
+    execSql(db, kItemsTable);
 
     Transaction tr(db);
     tr.start();
@@ -133,8 +133,8 @@ TEST_F(ServerTest, BackupRestoreAndValidateThroughTheServer) {
         db.setName(Database::makeName(kServerHost, original));
         db.setLogin(serverUser(), serverPassword());
         db.create();
-        runSql(db, kItemsTable);
-        runSql(db, "INSERT INTO ITEMS (ID, AMOUNT) VALUES (1, 12.5)");
+        execSql(db, kItemsTable);
+        execSql(db, "INSERT INTO ITEMS (ID, AMOUNT) VALUES (1, 12.5)");
         db.detach();
     }
     ServiceManager services;

@@ -11,7 +11,7 @@ class TransactionTest : public DatabaseFixture {
 protected:
     void SetUp() override {
         DatabaseFixture::SetUp();
-        runSql(m_db, "INSERT INTO ITEMS (ID, NAME) VALUES (1, 'one')");
+        execSql(m_db, "INSERT INTO ITEMS (ID, NAME) VALUES (1, 'one')");
     }
 
     // How many rows a fresh transaction on another attachment sees.
@@ -116,7 +116,7 @@ TEST_F(TransactionTest, ReadCommittedSeesNewCommitsConcurrencyDoesNot) {
     countSnapshot.open();
     EXPECT_EQ(countSnapshot.field("N").asInt(), 1);
 
-    runSql(m_db, "INSERT INTO ITEMS (ID) VALUES (2)");
+    execSql(m_db, "INSERT INTO ITEMS (ID) VALUES (2)");
 
     countSnapshot.open();
     EXPECT_EQ(countSnapshot.field("N").asInt(), 1);

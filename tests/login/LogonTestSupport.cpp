@@ -57,15 +57,6 @@ void SystemDbBuilder::addOperator(const OperatorRow& row, int iterations) {
     transaction.commit();
 }
 
-void SystemDbBuilder::exec(const std::string& sql) {
-    fb::Transaction transaction(*m_database);
-    transaction.start();
-    fb::Statement statement(*m_database, transaction);
-    statement.add(sql);
-    statement.execute();
-    transaction.commit();
-}
-
 std::vector<LogonRecord> SystemDbBuilder::logonRecords() {
     fb::Transaction transaction(*m_database);
     transaction.start();

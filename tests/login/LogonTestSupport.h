@@ -8,6 +8,7 @@
 #include "db/TDM.h"
 #include "fb/Database.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@
 
 namespace zeruba::db::test {
 
-constexpr const char* kDbUser = "VORNE";
-constexpr const char* kDbPassword = "lodrix";
+using ::zeruba::test::kDbPassword;
+using ::zeruba::test::kDbUser;
 constexpr const char* kComputerName = "PC-LOGIN";
 constexpr const char* kAppName = "ゼルバ連動コンポーネント";
 // The message of a failed login, written out here rather than built by the code under test.
@@ -56,7 +57,7 @@ public:
     // ITERATIONS 1 keeps the tests fast; the procedure's own default (1000) makes a
     // check take about 0.4 s.
     void addOperator(const OperatorRow& row, int iterations = 1);
-    void exec(const std::string& sql);
+    void exec(const std::string& sql) { ::zeruba::test::execSql(*m_database, sql); }
     std::vector<LogonRecord> logonRecords();
     fb::Database& database() { return *m_database; }
     // Detaches the builder's attachment (a test that needs the file to itself).

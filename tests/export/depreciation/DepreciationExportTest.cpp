@@ -16,8 +16,8 @@
 #include "export/HojinZeiGenkaDataExport.h"
 #include "export/XmlSaveDoc.h"
 #include "fb/Currency.h"
-#include "fb/Statement.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,8 @@
 
 namespace zeruba::exporting::depreciation {
 namespace {
+
+using ::zeruba::test::execSql;
 
 fb::Date ymd(int y, int m, int d) {
     return fb::Date::fromYmd(y, m, d);
@@ -54,57 +56,39 @@ struct TestAsset {
     const char* guarantee = "0";
 };
 
-void runSql(fb::Database& database, const std::string& text) {
-    fb::Transaction transaction(database);
-    transaction.start();
-    fb::Statement statement(database, transaction);
-    statement.add(text);
-    statement.execute();
-    transaction.commit();
-}
-
 void addAccount(fb::Database& database, const std::string& code, const std::string& name) {
-    fb::Transaction transaction(database);
-    transaction.start();
-    fb::Statement statement(database, transaction);
-    statement.add("INSERT INTO KAMOKUMST (KCODE,KNAME) VALUES (:KCODE,:KNAME)");
-    statement.setString("KCODE", code);
-    statement.setString("KNAME", name);
-    statement.execute();
-    transaction.commit();
+    execSql(database, "INSERT INTO KAMOKUMST (KCODE,KNAME) VALUES (:KCODE,:KNAME)", {{"KCODE", code}, {"KNAME", name}});
 }
 
 void addAsset(fb::Database& database, const TestAsset& a) {
-    fb::Transaction transaction(database);
-    transaction.start();
-    fb::Statement s(database, transaction);
-    s.add("INSERT INTO KS_SISAN (REC,KANRI,KCODE,GSHOUHOU,MEISYOU,SYUTODATE,TAIYOUYY,SYUTOKIN,KISOKIN,SYOURITU,");
-    s.add(" SYOUKIKANSTR,SYOUKIKANEND,FUTUSYOUKIN,WARISYOUKIN,SYOUKINKEI,MATUMISYOUKIN,ZANKAHOSYOUGAKU)");
-    s.add("VALUES (:REC,:KANRI,:KCODE,:GSHOUHOU,:MEISYOU,:SYUTODATE,:TAIYOUYY,:SYUTOKIN,:KISOKIN,:SYOURITU,");
-    s.add(" :SYOUKIKANSTR,:SYOUKIKANEND,:FUTUSYOUKIN,:WARISYOUKIN,:SYOUKINKEI,:MATUMISYOUKIN,:ZANKAHOSYOUGAKU)");
-    s.setInt("REC", a.rec);
-    s.setString("KANRI", a.kanri);
-    s.setString("KCODE", a.kcode);
-    s.setInt("GSHOUHOU", a.method);
-    s.setString("MEISYOU", a.name);
-    if (a.date) {
-        s.setDate("SYUTODATE", *a.date);
-    } else {
-        s.setNull("SYUTODATE");
-    }
-    s.setInt("TAIYOUYY", a.life);
-    s.setCurrency("SYUTOKIN", fb::Currency::fromText(a.cost));
-    s.setCurrency("KISOKIN", fb::Currency::fromText(a.base));
-    s.setCurrency("SYOURITU", fb::Currency::fromText(a.rate));
-    s.setInt("SYOUKIKANSTR", a.from);
-    s.setInt("SYOUKIKANEND", a.to);
-    s.setCurrency("FUTUSYOUKIN", fb::Currency::fromText(a.ordinary));
-    s.setCurrency("WARISYOUKIN", fb::Currency::fromText(a.additional));
-    s.setCurrency("SYOUKINKEI", fb::Currency::fromText(a.total));
-    s.setCurrency("MATUMISYOUKIN", fb::Currency::fromText(a.balance));
-    s.setCurrency("ZANKAHOSYOUGAKU", fb::Currency::fromText(a.guarantee));
-    s.execute();
-    transaction.commit();
+    execSql(database,
+            "INSERT INTO KS_SISAN (REC,KANRI,KCODE,GSHOUHOU,MEISYOU,SYUTODATE,TAIYOUYY,SYUTOKIN,KISOKIN,SYOURITU,"
+            " SYOUKIKANSTR,SYOUKIKANEND,FUTUSYOUKIN,WARISYOUKIN,SYOUKINKEI,MATUMISYOUKIN,ZANKAHOSYOUGAKU)"
+            " VALUES (:REC,:KANRI,:KCODE,:GSHOUHOU,:MEISYOU,:SYUTODATE,:TAIYOUYY,:SYUTOKIN,:KISOKIN,:SYOURITU,"
+            " :SYOUKIKANSTR,:SYOUKIKANEND,:FUTUSYOUKIN,:WARISYOUKIN,:SYOUKINKEI,:MATUMISYOUKIN,:ZANKAHOSYOUGAKU)",
+            [&](fb::Command& s) {
+                s.setInt("REC", a.rec);
+                s.setString("KANRI", a.kanri);
+                s.setString("KCODE", a.kcode);
+                s.setInt("GSHOUHOU", a.method);
+                s.setString("MEISYOU", a.name);
+                if (a.date) {
+                    s.setDate("SYUTODATE", *a.date);
+                } else {
+                    s.setNull("SYUTODATE");
+                }
+                s.setInt("TAIYOUYY", a.life);
+                s.setCurrency("SYUTOKIN", fb::Currency::fromText(a.cost));
+                s.setCurrency("KISOKIN", fb::Currency::fromText(a.base));
+                s.setCurrency("SYOURITU", fb::Currency::fromText(a.rate));
+                s.setInt("SYOUKIKANSTR", a.from);
+                s.setInt("SYOUKIKANEND", a.to);
+                s.setCurrency("FUTUSYOUKIN", fb::Currency::fromText(a.ordinary));
+                s.setCurrency("WARISYOUKIN", fb::Currency::fromText(a.additional));
+                s.setCurrency("SYOUKINKEI", fb::Currency::fromText(a.total));
+                s.setCurrency("MATUMISYOUKIN", fb::Currency::fromText(a.balance));
+                s.setCurrency("ZANKAHOSYOUGAKU", fb::Currency::fromText(a.guarantee));
+            });
 }
 
 constexpr const char* kSchedule1 = "/REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19";
@@ -137,7 +121,7 @@ protected:
         m_dm.IBDatabaseDAT.attach();
     }
 
-    void sql(const std::string& text) { runSql(m_dm.IBDatabaseDAT, text); }
+    void sql(const std::string& text) { execSql(m_dm.IBDatabaseDAT, text); }
     void account(const std::string& code, const std::string& name) { addAccount(m_dm.IBDatabaseDAT, code, name); }
     void asset(const TestAsset& a) { addAsset(m_dm.IBDatabaseDAT, a); }
 
