@@ -32,7 +32,7 @@ TEST(DatabaseParamsTest, LinesInOrderWithThePasswordMasked) {
 }
 
 TEST(DatabaseErrorTest, MissingFileReportsIoError) {
-    TempFolder folder;
+    TempDir folder;
     Database db;
     db.setName(folder.file("missing.fdb"));
     db.setLogin("SYSDBA", "unused");
@@ -52,7 +52,7 @@ TEST(DatabaseErrorTest, MissingFileReportsIoError) {
 }
 
 TEST_F(DatabaseFixture, CreatedWithPageSizeAndDefaultCharacterSet) {
-    TempFolder folder;
+    TempDir folder;
     Database db;
     db.setName(folder.file("small.fdb"));
     db.setLogin("SYSDBA", "unused");
@@ -110,7 +110,7 @@ TEST_F(DatabaseFixture, DetachRollsBackOpenWorkAndClosesStatements) {
 
 // Owners may be destroyed in any order; a dangling handle would crash the process at exit.
 TEST(DatabaseLifetimeTest, DatabaseDestroyedBeforeItsTransactionAndStatement) {
-    TempFolder folder;
+    TempDir folder;
     auto db = std::make_unique<Database>();
     db->setName(folder.file("life.fdb"));
     db->setLogin("SYSDBA", "unused");
@@ -132,7 +132,7 @@ TEST(DatabaseLifetimeTest, DatabaseDestroyedBeforeItsTransactionAndStatement) {
 }
 
 TEST(DatabaseLifetimeTest, TransactionDestroyedWhileActiveRollsBack) {
-    TempFolder folder;
+    TempDir folder;
     Database db;
     db.setName(folder.file("life.fdb"));
     db.setLogin("SYSDBA", "unused");

@@ -1,35 +1,22 @@
 #pragma once
 
-// Shared pieces of the access layer tests: a temporary folder removed afterwards, and a
-// fixture with a fresh embedded database holding one small table of every column kind.
+// Shared pieces of the access layer tests: a fixture with a fresh embedded database
+// holding one small table of every column kind.
 
 #include "fb/Database.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 #include "tests/support/FbTestSql.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 namespace zeruba::fb::test {
 
-class TempFolder {
-public:
-    // mode: permissions of the folder (0777 lets the server's user create files in it).
-    explicit TempFolder(std::filesystem::perms mode = std::filesystem::perms::owner_all);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 using ::zeruba::test::execSql;
+using ::zeruba::test::TempDir;
 
 // The table every database test starts from.
 inline constexpr const char* kItemsTable = "CREATE TABLE ITEMS ("
@@ -51,7 +38,7 @@ protected:
     // Another attachment to the same file (the embedded engine shares it within the process).
     void attachSecond(Database& other) const;
 
-    TempFolder m_folder;
+    TempDir m_folder;
     Database m_db;
     Transaction m_tr{m_db};
 };

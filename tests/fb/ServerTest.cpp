@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace zeruba::fb::test {
 namespace {
@@ -40,10 +41,11 @@ protected:
             }
             GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
         }
+        // Files of the server live where its own user can write.
+        std::filesystem::permissions(m_folder.path(), std::filesystem::perms::all);
     }
 
-    // Files of the server live where its own user can write.
-    TempFolder m_folder{std::filesystem::perms::all};
+    TempDir m_folder;
 };
 
 TEST(ServerErrorTest, NoServerListening) {
