@@ -1,6 +1,7 @@
 #include "db/LocalFiles.h"
 
 #include "db/ErrorReport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 #include "db/DbUtil.h"
@@ -8,10 +9,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace zeruba::db::localfiles {
 
@@ -25,19 +27,6 @@ bool isWindowsDriveRoot(const std::string& path) {
         return false;
     }
     return path.size() == 2 || path[2] == '\\' || path[2] == '/';
-}
-
-std::string dataHome() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const passwd* entry = ::getpwuid(::getuid());
-        home = entry != nullptr ? entry->pw_dir : nullptr;
-    }
-    return home != nullptr && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
 }
 
 // Percent-encoding of a path for the Path line of a .trashinfo file.
@@ -72,7 +61,7 @@ bool writeNewFile(const fs::path& path, const std::string& bytes) {
 // manager can put it back. Only an item on the same file system as the trash can go
 // there; for any other there is no trash (false).
 bool moveToTrash(const fs::path& item) {
-    const std::string home = dataHome();
+    const std::string home = platform::userDataDir();
     if (home.empty()) {
         return false;
     }
@@ -110,17 +99,24 @@ bool moveToTrash(const fs::path& item) {
     return false;
 }
 
-// Copies one file through a temporary file in the target folder.
+// Copies one file by the atomic replace of the platform: a failure leaves the target
+// as it was and no partial file. A new file gets the source's permissions.
 void copyOneFile(const fs::path& from, const fs::path& to) {
-    fs::path temporary = to;
-    temporary += ".copy-" + std::to_string(getpid());
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
-    std::error_code ec;
-    fs::rename(temporary, to, ec);
-    if (ec) {
-        fs::remove(temporary);
-        throw fs::filesystem_error("cannot replace", to, ec);
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        throw fs::filesystem_error("cannot read", from, std::make_error_code(std::errc::io_error));
     }
+    const auto mode = static_cast<mode_t>(fs::status(from).permissions() & fs::perms::mask);
+    platform::AtomicFileWriter out(to.string(), mode, platform::AtomicFileWriter::Mode::Background);
+    std::vector<char> piece(1024 * 1024);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        out.write(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) {
+        throw fs::filesystem_error("cannot read", from, std::make_error_code(std::errc::io_error));
+    }
+    out.commit();
 }
 
 void copyTree(const fs::path& from, const fs::path& to) {
@@ -211,7 +207,8 @@ bool moveFile(const std::string& from, const std::string& to) {
         copyTree(source, target);
         fs::remove_all(source);
         return true;
-    } catch (const fs::filesystem_error&) {
+    } catch (const std::exception&) {
+        // A file system error, or a failed copy (platform::FileWriteError).
         return false;
     }
 }

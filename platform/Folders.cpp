@@ -205,6 +205,10 @@ std::string commonAppDataDir() {
     if (!own.empty()) {
         return withoutTrailingSeparator(own);
     }
+    return userDataDir();
+}
+
+std::string userDataDir() {
     // The XDG rules ignore a relative XDG_DATA_HOME.
     const std::string xdg = envValue("XDG_DATA_HOME");
     if (isAbsolute(xdg)) {

@@ -14,6 +14,9 @@ namespace zeruba::platform {
 // The common application data folder: $ZERUBA_COMMON_APPDATA, else $XDG_DATA_HOME
 // (when absolute), else ~/.local/share. Empty when none can be determined.
 std::string commonAppDataDir();
+// The user's data folder by the XDG rules alone: $XDG_DATA_HOME (when absolute), else
+// ~/.local/share (the desktop's trash lives below it). Empty when there is no home.
+std::string userDataDir();
 // The user's documents folder, the first existing one of: $XDG_DOCUMENTS_DIR, the
 // XDG_DOCUMENTS_DIR entry of the user's user-dirs.dirs (the localized folder a
 // desktop sets up), ~/Documents. Empty when there is none (callers fall back to
