@@ -140,11 +140,8 @@ private:
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!serverAnswers()) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
-            }
-            GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
+        if (zeruba::test::fbServerMissing(serverAnswers())) {
+            return;
         }
         resetProcessState();
         // The server's own user reads and writes these files.

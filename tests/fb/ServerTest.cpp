@@ -35,11 +35,8 @@ std::string serverPassword() {
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!zeruba::test::loopbackAnswers(3050)) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
-            }
-            GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
+        if (zeruba::test::fbServerMissing(zeruba::test::loopbackAnswers(3050))) {
+            return;
         }
         // Files of the server live where its own user can write.
         std::filesystem::permissions(m_folder.path(), std::filesystem::perms::all);

@@ -38,11 +38,8 @@ protected:
     static std::string systemDbFile() { return s_folder->path() + "/vnaccdef.fdb"; }
 
     void SetUp() override {
-        if (!s_server) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
-            }
-            GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
+        if (zeruba::test::fbServerMissing(s_server != nullptr)) {
+            return;
         }
         LogonFixture::SetUp();
         s_server->exec("DELETE FROM LOGONUSERLIST");

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -333,6 +335,20 @@ std::uint16_t unusedLoopbackPort() {
         throw std::runtime_error("no free loopback port");
     }
     return ntohs(address.sin_port);
+}
+
+bool fbServerMissing(bool serverAnswers) {
+    if (serverAnswers) {
+        return false;
+    }
+    // GTEST_SKIP and FAIL end the function they are in: here the lambda.
+    [] {
+        if (std::getenv("CI") != nullptr) {
+            FAIL() << "Firebird server not reachable on 127.0.0.1:3050 (CI must start it: scripts/fbserver start)";
+        }
+        GTEST_SKIP() << "Firebird server not reachable on 127.0.0.1:3050; start it with scripts/fbserver start";
+    }();
+    return true;
 }
 
 } // namespace zeruba::test

@@ -66,6 +66,11 @@ bool loopbackAnswers(std::uint16_t port);
 // A loopback port nobody listens on: bound by the kernel's choice, then released.
 std::uint16_t unusedLoopbackPort();
 
+// For tests that need the Firebird server on 127.0.0.1:3050. When serverAnswers is
+// false the current test is skipped with a note, or failed when CI is set (CI must
+// start the server), and the result is true: the caller returns at once.
+bool fbServerMissing(bool serverAnswers);
+
 } // namespace zeruba::test
 
 namespace zeruba::test {
