@@ -109,9 +109,6 @@ int MessageBox2Layout::focusButton(const TMessage2InfoRec& rec, const MessageBox
     if (i < 0 || i >= static_cast<int>(g.buttons.size()) || !g.buttons[i].visible) {
         return -1;
     }
-    if (i == 0 && !firstButtonEnabled(rec, g, rec.agreementResult)) {
-        return -1;
-    }
     return i;
 }
 

@@ -191,6 +191,16 @@ void TxAnimeProgressDialog::setInfoLabel(const QString& text) {
     }
 }
 
+namespace {
+
+// The ".gif" file of the same name beside path ("x.avi" -> "x.gif").
+QString gifCompanion(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + "/" + info.completeBaseName() + ".gif";
+}
+
+} // namespace
+
 QString TxAnimeProgressDialog::playableAnimationFile(const QString& path) {
     // Readable means its first frame decodes, not just that its header looks right.
     auto readable = [](const QString& file) { return QFileInfo::exists(file) && !QImageReader(file).read().isNull(); };
@@ -202,7 +212,7 @@ QString TxAnimeProgressDialog::playableAnimationFile(const QString& path) {
     }
     const QFileInfo info(path);
     if (info.suffix().compare("gif", Qt::CaseInsensitive) != 0) {
-        const QString companion = info.path() + "/" + info.completeBaseName() + ".gif";
+        const QString companion = gifCompanion(path);
         if (readable(companion)) {
             return companion;
         }
@@ -211,9 +221,8 @@ QString TxAnimeProgressDialog::playableAnimationFile(const QString& path) {
 }
 
 void TxAnimeProgressDialog::setAviFile(const QString& path) {
-    const QFileInfo info(path);
-    const QString companion = info.path() + "/" + info.completeBaseName() + ".gif";
-    m_aviFile = !path.isEmpty() && (info.exists() || QFileInfo::exists(companion)) ? path : QString();
+    m_aviFile = !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo::exists(gifCompanion(path))) ? path
+                                                                                                       : QString();
 }
 
 void TxAnimeProgressDialog::setAnimeActive(bool on) {
@@ -290,7 +299,6 @@ void TxAnimeProgressDialog::buildForm() {
 void TxAnimeProgressDialog::Execute(QWidget* parentForm) {
     // 1.
     if (parentForm) {
-        m_parentForm = parentForm;
         m_parentHandle = parentForm->window();
     }
     // 2.-6. Once per Execute-Close cycle.
@@ -329,23 +337,21 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm) {
         }
         return;
     }
-    if (m_parentHandle) {
-        const QRect over = m_parentHandle->frameGeometry();
-        if (over.isEmpty()) {
-            form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            centreOnScreen(form);
-        } else {
-            QRect frame = form->frameGeometry();
-            frame.moveCenter(over.center());
-            form->move(frame.topLeft());
-        }
-        m_parentHandle->setEnabled(false);
-        form->show();
-    } else {
+    // Over the parent window when it has a place on the screen; else on top of
+    // everything, in the middle of the screen.
+    const QRect over = m_parentHandle ? m_parentHandle->frameGeometry() : QRect();
+    if (over.isEmpty()) {
         form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
         centreOnScreen(form);
-        form->show();
+    } else {
+        QRect frame = form->frameGeometry();
+        frame.moveCenter(over.center());
+        form->move(frame.topLeft());
     }
+    if (m_parentHandle) {
+        m_parentHandle->setEnabled(false);
+    }
+    form->show();
     // 9.
     runEventsFor(50);
 }

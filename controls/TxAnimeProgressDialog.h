@@ -124,7 +124,6 @@ public:
 private:
     void buildForm();
 
-    QPointer<QWidget> m_parentForm;
     QPointer<QWidget> m_parentHandle;
     QPointer<TxProgressForm> m_form;
     QString m_caption;
