@@ -47,6 +47,17 @@ namespace {
     _exit(127);
 }
 
+// Waits for the child's end and records how it ended: its exit code or its signal.
+void reapInto(pid_t pid, ProcessResult& result) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
 } // namespace
 
 TempDir::TempDir() {
@@ -157,13 +168,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
             killed = true;
         }
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    reapInto(pid, result);
     return result;
 }
 
@@ -204,7 +209,10 @@ BackgroundProcess::~BackgroundProcess() {
 }
 
 std::optional<std::string> BackgroundProcess::readLine(int timeoutSeconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    return readLineUntil(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds));
+}
+
+std::optional<std::string> BackgroundProcess::readLineUntil(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
         if (auto nl = m_buffer.find('\n'); nl != std::string::npos) {
             std::string line = m_buffer.substr(0, nl);
@@ -236,7 +244,7 @@ std::optional<std::string> BackgroundProcess::readLine(int timeoutSeconds) {
 std::optional<std::string> BackgroundProcess::waitForLine(const std::string& prefix, int timeoutSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        auto line = readLine(timeoutSeconds);
+        auto line = readLineUntil(deadline);
         if (!line) {
             return std::nullopt;
         }
@@ -271,14 +279,8 @@ ProcessResult BackgroundProcess::wait(int timeoutSeconds) {
             killed = true;
         }
     }
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    reapInto(m_pid, result);
     m_done = true;
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
     return result;
 }
 

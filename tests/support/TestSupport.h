@@ -3,6 +3,7 @@
 // Shared by the test executables: temporary folders, environment overrides and
 // running real processes.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -94,6 +95,8 @@ public:
     void signal(int sig);
 
 private:
+    std::optional<std::string> readLineUntil(std::chrono::steady_clock::time_point deadline);
+
     int m_pid = -1;
     int m_out = -1;
     std::string m_buffer;
