@@ -323,13 +323,7 @@ void TForm1::ReleaseOnClose() {
     // until then no data is ever opened.
     m_dataOpen = false;
     if (m_loggedIn && m_dm) {
-        if (!m_dm->IBDatabaseDEF.isAttached()) {
-            m_dm->fnAccDefConnected(config::SystemDef.HostName, true);
-        }
-        if (m_dm->IBDatabaseDEF.isAttached()) {
-            m_dm->DeleteLogonInfo();
-            detachSystemDatabase();
-        }
+        m_dm->ReleaseLogon();
     }
     m_loggedIn = false;
 }

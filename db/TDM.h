@@ -140,6 +140,10 @@ public:
     // Writes the preferences back (DataDir from DataPath), then the operator's keys.
     bool fnPutSysDef();
     void DeleteLogonInfo();
+    // The end of a login: the system database attached again when it is not, the
+    // logon record deleted, the system database detached. False when the database
+    // could not be attached (that failure has been reported).
+    bool ReleaseLogon();
     // Fills GengoArray; the built-in table when the database gives none.
     void LoadEraTable();
     // Fills SystemDbVersion (0.0.0 on any failure).

@@ -382,6 +382,22 @@ void TDM::DeleteLogonInfo() {
     }
 }
 
+bool TDM::ReleaseLogon() {
+    if (!IBDatabaseDEF.isAttached()) {
+        fnAccDefConnected(config::SystemDef.HostName, true);
+    }
+    if (!IBDatabaseDEF.isAttached()) {
+        return false;
+    }
+    DeleteLogonInfo();
+    try {
+        IBDatabaseDEF.detach();
+    } catch (const std::exception&) {
+        reportCurrentException("TDM.ReleaseLogon", "");
+    }
+    return true;
+}
+
 void TDM::LoadEraTable() {
     TGengoArray table;
     try {

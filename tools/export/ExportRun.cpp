@@ -338,12 +338,7 @@ void ExportRun::release() noexcept {
     }
     m_dataOpen = false;
     try {
-        if (m_dm && m_loggedIn) {
-            if (!m_dm->IBDatabaseDEF.isAttached()) {
-                m_dm->fnAccDefConnected(config::SystemDef.HostName, true);
-            }
-            m_dm->DeleteLogonInfo();
-            m_dm->IBDatabaseDEF.detach();
+        if (m_dm && m_loggedIn && m_dm->ReleaseLogon()) {
             step("ログイン情報を削除しました");
         }
     } catch (const std::exception&) {
