@@ -103,13 +103,6 @@ std::string findOnPath(const std::string& program) {
     return {};
 }
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // CMake wraps its messages; compare with every run of white space as one blank.
 std::string oneLine(const std::string& text) {
     std::string result;
@@ -143,7 +136,7 @@ TEST(DecliningBalanceRates, GeneratorRefusesADamagedDataFile) {
     if (cmake.empty()) {
         GTEST_SKIP() << "cmake is not on PATH";
     }
-    const std::string good = readAll(kRateCsv);
+    const std::string good = zeruba::test::readFile(kRateCsv);
     const std::vector<DamagedFile> files{
         {"other header", replaced(good, "guarantee_200", "guarantee"), "unexpected header"},
         {"missing life", replaced(good, "57,0.044", "58,0.044"), "useful life \"58\", expected 57"},
@@ -169,7 +162,7 @@ TEST(DecliningBalanceRates, GeneratorRefusesADamagedDataFile) {
     const test::ProcessResult result = test::runProcess(
         cmake, {"-DINPUT=" + dir.file("rates.csv"), "-DOUTPUT=" + dir.file("out.cpp"), "-P", kGenerator.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(readAll(dir.file("out.cpp")).find("{10, {250, 334, 4448}, {200, 250, 6552}},"), std::string::npos);
+    EXPECT_NE(zeruba::test::readFile(dir.file("out.cpp")).find("{10, {250, 334, 4448}, {200, 250, 6552}},"), std::string::npos);
 }
 
 } // namespace
