@@ -80,6 +80,36 @@ void runToolChecked(const std::vector<std::string>& args, const std::string& log
     }
 }
 
+// The system database for one server operation: attached for it when it is not, and
+// detached again afterwards (a failed detach is reported under the operation's name).
+class SystemDbForOperation {
+public:
+    SystemDbForOperation(TDM& dm, const char* operation)
+        : m_dm(dm), m_operation(operation), m_attachedHere(!dm.IBDatabaseDEF.isAttached()),
+          m_ready(!m_attachedHere || dm.fnAccDefConnected("", true)) {}
+    ~SystemDbForOperation() {
+        if (!m_attachedHere || !m_ready) {
+            return;
+        }
+        try {
+            m_dm.IBDatabaseDEF.detach();
+        } catch (const fb::DbError& e) {
+            ReportDbError(e, m_operation, "");
+        }
+    }
+    SystemDbForOperation(const SystemDbForOperation&) = delete;
+    SystemDbForOperation& operator=(const SystemDbForOperation&) = delete;
+
+    // False when it had to be attached and could not be (reported already).
+    bool ready() const { return m_ready; }
+
+private:
+    TDM& m_dm;
+    const char* m_operation;
+    bool m_attachedHere;
+    bool m_ready;
+};
+
 } // namespace
 
 bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool keepOwn,
@@ -160,8 +190,8 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
     if ((!fileMode && !dirMode) || isBlank(path1) || (m == "FCOPY" && isBlank(path2))) {
         return false;
     }
-    const bool attachedHere = !IBDatabaseDEF.isAttached();
-    if (attachedHere && !fnAccDefConnected("", true)) {
+    const SystemDbForOperation systemDb(*this, "TDM.ServerFileOperation");
+    if (!systemDb.ready()) {
         return false;
     }
     bool result = false;
@@ -184,13 +214,6 @@ bool TDM::ServerFileOperation(const std::string& mode, const std::string& path1,
         reportCurrentException("TDM.ServerFileOperation", "サーバーへのファイル操作(" + m + ")に失敗しました。");
         result = false;
     }
-    if (attachedHere) {
-        try {
-            IBDatabaseDEF.detach();
-        } catch (const fb::DbError& e) {
-            ReportDbError(e, "TDM.ServerFileOperation", "");
-        }
-    }
     return result;
 }
 
@@ -198,8 +221,8 @@ std::string TDM::ServerLongToShortFileName(const std::string& path) {
     if (path.empty()) {
         return {};
     }
-    const bool attachedHere = !IBDatabaseDEF.isAttached();
-    if (attachedHere && !fnAccDefConnected("", true)) {
+    const SystemDbForOperation systemDb(*this, "TDM.ServerLongToShortFileName");
+    if (!systemDb.ready()) {
         return {};
     }
     std::string result;
@@ -218,13 +241,6 @@ std::string TDM::ServerLongToShortFileName(const std::string& path) {
         reportCurrentException("TDM.ServerLongToShortFileName",
                                "サーバーからのファイル名の変換(LongToShort)に失敗しました。");
         result.clear();
-    }
-    if (attachedHere) {
-        try {
-            IBDatabaseDEF.detach();
-        } catch (const fb::DbError& e) {
-            ReportDbError(e, "TDM.ServerLongToShortFileName", "");
-        }
     }
     return result;
 }
