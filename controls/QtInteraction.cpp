@@ -106,20 +106,6 @@ const char* QtInteraction::buttonText(MsgButton b) {
     return "";
 }
 
-const char* QtInteraction::kindTitle(MsgKind kind) {
-    switch (kind) {
-    case MsgKind::Information:
-        return "情報";
-    case MsgKind::Warning:
-        return "警告";
-    case MsgKind::Error:
-        return "エラー";
-    case MsgKind::Confirmation:
-        return "確認";
-    }
-    return "";
-}
-
 QString QtInteraction::displayText(const std::string& text) {
     QString t = QString::fromStdString(text);
     t.replace("\r\n", "\n");
@@ -130,7 +116,7 @@ QString QtInteraction::displayText(const std::string& text) {
 MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
     QMessageBox box(dialogOwner());
     box.setIcon(iconOf(request.kind));
-    box.setWindowTitle(QString::fromUtf8(request.caption.empty() ? kindTitle(request.kind) : request.caption.c_str()));
+    box.setWindowTitle(QString::fromUtf8(request.caption.empty() ? platform::kindTitle(request.kind) : request.caption.c_str()));
     box.setText(displayText(request.text));
     std::vector<std::pair<QAbstractButton*, MsgButton>> buttons;
     const auto list = platform::buttonsOf(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);

@@ -24,7 +24,6 @@ public:
     // Caption text of a button as the program shows it ("はい(&Y)" ...).
     static const char* buttonText(platform::MsgButton b);
     // Window caption of a message box without a caption of its own ("情報", "警告" ...).
-    static const char* kindTitle(platform::MsgKind kind);
     // "\r", "\r\n" and "\n" all become one line break.
     static QString displayText(const std::string& text);
 };

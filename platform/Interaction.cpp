@@ -132,6 +132,37 @@ MsgKind message2Kind(std::uint8_t kind) {
     }
 }
 
+const char* kindTitle(MsgKind kind) {
+    switch (kind) {
+    case MsgKind::Information:
+        return "情報";
+    case MsgKind::Warning:
+        return "警告";
+    case MsgKind::Error:
+        return "エラー";
+    case MsgKind::Confirmation:
+        return "確認";
+    }
+    return "情報";
+}
+
+std::string message2Text(const TMessage2InfoRec& rec) {
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < rec.lines.size(); ++i) {
+        if (!rec.lines[i].text.empty()) {
+            used = i + 1;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < used; ++i) {
+        out += rec.lines[i].text;
+        if (i + 1 < used) {
+            out += '\r';
+        }
+    }
+    return out;
+}
+
 void InitMessageInfo(int kind, TMessage2InfoRec& rec) {
     rec.messageNo = 0;
     rec.buttons = MsgButton::Ok;
@@ -182,15 +213,7 @@ int Interaction::showMessageBox2(TMessage2InfoRec& rec) {
     MessageRequest r;
     r.kind = message2Kind(rec.kind);
     r.caption = rec.title;
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < rec.lines.size(); ++i) {
-        if (!rec.lines[i].text.empty()) {
-            used = i + 1;
-        }
-    }
-    for (std::size_t i = 0; i < used; ++i) {
-        r.text += rec.lines[i].text + (i + 1 < used ? "\r" : "");
-    }
+    r.text = message2Text(rec);
     std::vector<MsgButton> shown = buttonsOf(rec.buttons);
     if (shown.size() > 3) {
         shown.resize(3);

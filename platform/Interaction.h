@@ -139,6 +139,10 @@ const char* message2ButtonCaption(MsgButton b);
 int message2ButtonResult(MsgButton b);
 // The plain message kind that shows the same icon as a record kind (unknown kinds: Information).
 MsgKind message2Kind(std::uint8_t kind);
+// The title of a plain message box of a kind: "情報", "警告", "エラー", "確認".
+const char* kindTitle(MsgKind kind);
+// The text of a record: its lines up to the last non-empty one, joined with "\r".
+std::string message2Text(const TMessage2InfoRec& rec);
 
 // Fills a record for a kind: number 0, kind, buttons and title by kind (0 warning/OK/"警告",
 // 1 error/OK/"エラー", 2 information/OK/"情報", 3 confirmation/OK+Cancel/"確認"; any

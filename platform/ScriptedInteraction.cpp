@@ -46,23 +46,6 @@ std::string buttonSetText(MsgButton set) {
     return out;
 }
 
-std::string joinedLines(const TMessage2InfoRec& rec) {
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < rec.lines.size(); ++i) {
-        if (!rec.lines[i].text.empty()) {
-            used = i + 1;
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < used; ++i) {
-        out += rec.lines[i].text;
-        if (i + 1 < used) {
-            out += '\r';
-        }
-    }
-    return out;
-}
-
 MsgButton defaultOf(const MessageRequest& r) {
     if (r.defaultButton != MsgButton::None && hasButton(r.buttons, r.defaultButton)) {
         return r.defaultButton;
@@ -220,7 +203,7 @@ std::string ScriptedInteraction::recordLine(const RecordedRequest& r) {
         return line.str();
     case RecordedRequest::Type::Message2:
         line << "message2\t" << kindName(message2Kind(r.message2.kind)) << '\t' << buttonSetText(r.message2.buttons)
-             << '\t' << escapeLine(joinedLines(r.message2)) << '\t' << escapeLine(r.answer) << '\t'
+             << '\t' << escapeLine(message2Text(r.message2)) << '\t' << escapeLine(r.answer) << '\t'
              << escapeLine(r.message2.title);
         return line.str();
     case RecordedRequest::Type::Text:

@@ -5,20 +5,6 @@
 
 namespace zeruba::tools::exporttool {
 
-const char* kindLabel(platform::MsgKind kind) {
-    switch (kind) {
-    case platform::MsgKind::Information:
-        return "情報";
-    case platform::MsgKind::Warning:
-        return "警告";
-    case platform::MsgKind::Error:
-        return "エラー";
-    case platform::MsgKind::Confirmation:
-        return "確認";
-    }
-    return "情報";
-}
-
 StderrInteraction::StderrInteraction(std::string programName) : m_programName(std::move(programName)) {}
 
 void StderrInteraction::print(const std::string& kind, const std::string& text) const {
@@ -41,7 +27,7 @@ void StderrInteraction::print(const std::string& kind, const std::string& text) 
 }
 
 platform::MsgButton StderrInteraction::showMessage(const platform::MessageRequest& request) {
-    print(kindLabel(request.kind), request.text);
+    print(platform::kindTitle(request.kind), request.text);
     return ScriptedInteraction::showMessage(request);
 }
 
@@ -56,17 +42,7 @@ std::optional<std::string> StderrInteraction::askSaveFile(const platform::SaveFi
 }
 
 int StderrInteraction::showMessageBox2(platform::TMessage2InfoRec& rec) {
-    std::string text;
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < rec.lines.size(); ++i) {
-        if (!rec.lines[i].text.empty()) {
-            last = i + 1;
-        }
-    }
-    for (std::size_t i = 0; i < last; ++i) {
-        text += (i == 0 ? "" : "\r") + rec.lines[i].text;
-    }
-    print(kindLabel(platform::message2Kind(rec.kind)), text);
+    print(platform::kindTitle(platform::message2Kind(rec.kind)), platform::message2Text(rec));
     return ScriptedInteraction::showMessageBox2(rec);
 }
 

@@ -28,7 +28,4 @@ private:
     std::string m_programName;
 };
 
-// The Japanese name of a message kind: 情報, 警告, エラー, 確認.
-const char* kindLabel(platform::MsgKind kind);
-
 } // namespace zeruba::tools::exporttool
