@@ -36,12 +36,6 @@ constexpr const char* kUsageText = "usage: zeruba-demo [--force] [--] <folder>\n
                                    "Exit status: 0 created, 1 failed, 2 usage error, 3 <folder> already holds an\n"
                                    "installation (nothing changed).\n";
 
-std::string ymd(const Ymd& d) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", d.year, d.month, d.day);
-    return buffer;
-}
-
 void printSummary(const InstallResult& r, double seconds) {
     std::printf("zeruba-demo: demo installation created in %s (%.2f s)\n", r.folder.c_str(), seconds);
     if (!r.replacedTo.empty()) {
@@ -61,7 +55,7 @@ void printSummary(const InstallResult& r, double seconds) {
     for (const DemoCompany& c : companies()) {
         const int rec = dataListRec(c);
         std::printf("  %3d %s  %s  %s-%s  %zu assets\n      %s\n", rec, folderName(rec).c_str(), c.name,
-                    ymd(c.periodStart).c_str(), ymd(c.periodEnd).c_str(), c.assets.size(), c.summary);
+                    c.periodStart.text().c_str(), c.periodEnd.text().c_str(), c.assets.size(), c.summary);
     }
 }
 

@@ -5,6 +5,7 @@
 // installer (DemoInstaller) turns these tables into files and databases; the tests read
 // the same tables to check what was written.
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -16,6 +17,12 @@ struct Ymd {
     int month = 0;
     int day = 0;
     constexpr bool isSet() const { return year != 0; }
+    // "yyyy/mm/dd", as the settings tables and the listing write a date.
+    std::string text() const {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", year, month, day);
+        return buffer;
+    }
 };
 
 // One "Key=Value" line of a profile file (AppInfo.ini, registry.ini).

@@ -507,12 +507,6 @@ void placeFile(const std::string& from, const std::string& to) {
 // Files
 // ---------------------------------------------------------------------------------------
 
-std::string ymdText(const Ymd& d) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", d.year, d.month, d.day);
-    return buffer;
-}
-
 void writeProfile(const std::string& file, std::span<const ProfileEntry> entries) {
     platform::ProfileFile profile(file);
     profile.setDeferredWrites(true);
@@ -542,8 +536,8 @@ void writeDataInfoFile(const std::string& file, const DemoCompany& c) {
         {"SHOUGOU", c.name},
         {"KANA", c.kana},
         {"NENDO", std::to_string(c.term)},
-        {"KISHU", ymdText(c.periodStart)},
-        {"KIMATU", ymdText(c.periodEnd)},
+        {"KISHU", c.periodStart.text()},
+        {"KIMATU", c.periodEnd.text()},
         {"TANTO", std::to_string(c.inCharge)},
         {"SITEN", c.branches.empty() ? "0" : "1"},
         {"SITENCNT", std::to_string(c.branches.size())},
