@@ -5,7 +5,8 @@
 //   AppInfo.ini, the export profile and the installed product's version, the settings
 //   (LoadSystemSettings), the database module; the login (TLogon: LOGONUSERTEST records
 //   the logon); the operator's settings (fnGetSysDef) and the era table (LoadEraTable);
-//   the data attached and marked in use (fnAccDatConnected), its basic information
+//   the data attached and marked in use (fnAccDatConnected; the mark itself is written
+//   once the data information record exists, see TDM::UpdateDataInfoMark), its basic information
 //   (fnGetAccInfo), its version against the profile's minimum and its data password, the
 //   operator's rights (for now: only operators without restricted rights);
 //   the profile filled from the data (CopyOpenedData); SetSystemNode, SetBasicNode, SetDataNode on one
