@@ -1,10 +1,10 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
-#include "config/Version.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
+#include "config/Version.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
 #include "db/ErrorReport.h"
@@ -32,7 +32,9 @@ using platform::MsgButton;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 constexpr int kClientWidth = 771;
 constexpr int kClientHeight = 543;
@@ -226,8 +228,8 @@ void TForm1::setPageTexts() {
     const std::string source = m_exportProfile->ProgramName;
     const std::string target = m_exportProfile->TargetName;
     if (!hasCaller()) {
-        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。",
-                                         {source, target}));
+        Memo1a->setPlainText(
+            replaceArgs("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", {source, target}));
         Label4a->setText(replaceArgs("連動先となる『%s』で使用する中間ファイルを指定します。", {target}));
     } else {
         Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータの連動を行います。", {source, target}));
@@ -373,7 +375,9 @@ void TForm1::FormDestroy() {
     }
 }
 
-bool TForm1::hasPage(const QString& name) const { return m_pages.count(name) != 0; }
+bool TForm1::hasPage(const QString& name) const {
+    return m_pages.count(name) != 0;
+}
 
 void TForm1::removePage(const QString& name) {
     auto it = m_pages.find(name);

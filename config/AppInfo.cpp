@@ -113,9 +113,11 @@ std::string AppInfoFailureMessage(AppInfoResult result) {
     case AppInfoResult::Read:
         return {};
     case AppInfoResult::NotFound:
-        return "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\rアプリケーションを強制終了します。";
+        return "アプリケーションの設定ファイル(AppInfo.ini)"
+               "が見つかりませんでした。\rアプリケーションを強制終了します。";
     case AppInfoResult::EmptyOem:
-        return "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\rアプリケーションを強制終了します。";
+        return "アプリケーションの設定ファイル(AppInfo.ini)"
+               "の値を参照できませんでした。\rアプリケーションを強制終了します。";
     case AppInfoResult::ReadFailed:
         break;
     }

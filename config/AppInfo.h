@@ -67,10 +67,10 @@ struct TAppInfoRec {
 };
 
 enum class AppInfoResult : int {
-    Read = 1,          // read
-    NotFound = 0,      // no AppInfo.ini
-    EmptyOem = -1,     // OEM empty: the record holds the built-in values
-    ReadFailed = -10,  // reading raised an error
+    Read = 1,         // read
+    NotFound = 0,     // no AppInfo.ini
+    EmptyOem = -1,    // OEM empty: the record holds the built-in values
+    ReadFailed = -10, // reading raised an error
 };
 
 constexpr const char* kAppInfoFileName = "AppInfo.ini";

@@ -16,10 +16,16 @@ namespace zeruba::config {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
-bool isBlank(const QString& t) { return t.trimmed().isEmpty(); }
+bool isBlank(const QString& t) {
+    return t.trimmed().isEmpty();
+}
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y) {
     auto* l = new QLabel(text, parent);
@@ -166,7 +172,8 @@ void TAppIniCreateBox::OKBtnClick() {
         return;
     }
     if (isBlank(txtUserName->text())) {
-        platform::showError("データベースのユーザーが指定されていません。\r入力してください。", platform::MsgButton::Yes);
+        platform::showError("データベースのユーザーが指定されていません。\r入力してください。",
+                            platform::MsgButton::Yes);
         return;
     }
     if (isBlank(txtPassWord->text())) {
@@ -186,8 +193,9 @@ void TAppIniCreateBox::btnCompShowClick() {
     // as the browser's own instructions tell the user to do when it is not listed.
     platform::InputRequest request;
     request.caption = s(windowTitle());
-    request.prompt = "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、[ｷｬﾝｾﾙ]を押して"
-                     "コンピュータ名を入力して下さい。";
+    request.prompt =
+        "サーバーのコンピュータを選択して下さい。サーバーのコンピュータがリストに無い場合は、[ｷｬﾝｾﾙ]を押して"
+        "コンピュータ名を入力して下さい。";
     request.initial = s(txtHostName->text());
     const auto name = platform::interaction().askText(request);
     if (name && !QString::fromStdString(*name).trimmed().isEmpty()) {

@@ -1,8 +1,8 @@
 #include "config/LoadSystemSettings.h"
 
 #include "config/ServerSettings.h"
-#include "platform/AsciiText.h"
 #include "config/SystemDef.h"
+#include "platform/AsciiText.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
 
@@ -57,7 +57,8 @@ void readLocalSection() {
     SystemDef.HostName = f.readString(kSectionLocal, "HOSTNAME");
     SystemDef.GoGlobal = platform::asciiUpper(f.readString(kSectionLocal, "GOGLOBAL")) == "YES";
     SystemDef.GroupMode = platform::asciiUpper(f.readString(kSectionLocal, "GROUP")) == "YES";
-    SystemDef.DataDir = platform::withoutTrailingSeparator(platform::toLocalPath(f.readString(kSectionLocal, "SYSDIR")));
+    SystemDef.DataDir =
+        platform::withoutTrailingSeparator(platform::toLocalPath(f.readString(kSectionLocal, "SYSDIR")));
     SystemDef.UserName = platform::asciiUpper(f.readString(kSectionLocal, "USER"));
     SystemDef.Password = platform::asciiLower(f.readString(kSectionLocal, "PASSWORD"));
 }

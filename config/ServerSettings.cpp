@@ -1,7 +1,7 @@
 #include "config/ServerSettings.h"
 
-#include "platform/AsciiText.h"
 #include "config/SystemDef.h"
+#include "platform/AsciiText.h"
 #include "platform/ProfileFile.h"
 
 #include <cstdio>
@@ -13,7 +13,9 @@ namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
 
-const char* yesNo(bool b) { return b ? "YES" : "NO"; }
+const char* yesNo(bool b) {
+    return b ? "YES" : "NO";
+}
 
 void writeModeSection(platform::ProfileFile& f, const char* section, const std::string& host) {
     f.writeString(section, "HOSTNAME", host);
@@ -107,6 +109,8 @@ int ReadServerSection(int mode) {
     return 1;
 }
 
-bool CreateDefaultServerSettings() { return WriteServerSettings(SettingsWriteForm::Create); }
+bool CreateDefaultServerSettings() {
+    return WriteServerSettings(SettingsWriteForm::Create);
+}
 
 } // namespace zeruba::config

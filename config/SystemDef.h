@@ -88,7 +88,9 @@ struct TSystemDef {
 };
 
 // Bit n (counted from 1) of an operator option set.
-constexpr bool optionBit(int set, int n) { return ((static_cast<unsigned>(set) >> (n - 1)) & 1u) != 0; }
+constexpr bool optionBit(int set, int n) {
+    return ((static_cast<unsigned>(set) >> (n - 1)) & 1u) != 0;
+}
 
 // Process-wide records.
 inline TSystemDef SystemDef;

@@ -116,7 +116,8 @@ QString QtInteraction::displayText(const std::string& text) {
 MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
     QMessageBox box(dialogOwner());
     box.setIcon(iconOf(request.kind));
-    box.setWindowTitle(QString::fromUtf8(request.caption.empty() ? platform::kindTitle(request.kind) : request.caption.c_str()));
+    box.setWindowTitle(
+        QString::fromUtf8(request.caption.empty() ? platform::kindTitle(request.kind) : request.caption.c_str()));
     box.setText(displayText(request.text));
     std::vector<std::pair<QAbstractButton*, MsgButton>> buttons;
     const auto list = platform::buttonsOf(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);

@@ -221,8 +221,8 @@ QString TxAnimeProgressDialog::playableAnimationFile(const QString& path) {
 }
 
 void TxAnimeProgressDialog::setAviFile(const QString& path) {
-    m_aviFile = !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo::exists(gifCompanion(path))) ? path
-                                                                                                       : QString();
+    m_aviFile =
+        !path.isEmpty() && (QFileInfo::exists(path) || QFileInfo::exists(gifCompanion(path))) ? path : QString();
 }
 
 void TxAnimeProgressDialog::setAnimeActive(bool on) {

@@ -38,7 +38,6 @@ constexpr const char* kBasicGroup = "基本設定";
 constexpr const char* kDepreciationGroup = "減価償却設定";
 constexpr const char* kCommunicationGroup = "通信設定";
 
-
 // The values of settings keys as fnGetAccInfo uses them; a key is created with its
 // default when missing.
 std::int32_t readIntegerKey(const char* group, const char* key, const char* def = "0") {

@@ -145,7 +145,8 @@ TRegValue funcGetAccRegBlob(const std::string& group, const std::string& key) {
                 throw std::runtime_error("no temporary folder (TEMP) to write the image of " + group + "/" + key);
             }
             const std::string extension = storedType == regtype::kJpg ? ".jpg" : ".bmp";
-            const std::string path = platform::joinPath(folder, "accreg-" + util::localTime("%Y%m%d%H%M%S") + extension);
+            const std::string path =
+                platform::joinPath(folder, "accreg-" + util::localTime("%Y%m%d%H%M%S") + extension);
             platform::writeFileAtomically(path, query->field("FVALUE").asBlob());
             result = path;
         } else if (storedType == regtype::kMemo) {

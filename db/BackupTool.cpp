@@ -109,8 +109,7 @@ int runBackupTool(const std::string& tool, const std::vector<std::string>& args,
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, tool.c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, &attributes, argvPointers.data(), envPointers.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {

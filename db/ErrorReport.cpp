@@ -136,8 +136,9 @@ DbErrorLogLines FormatDbErrorLog(const fb::DbError& error, const std::string& lo
     DbErrorLogLines lines;
     // The serial, application version and data version of the shared settings are not
     // kept by this program: their fields stay empty after the equals sign.
-    lines.first = util::localTime("%Y/%m/%d %H:%M:%S") + "," + sys.ComputerName + "," + std::to_string(sys.OperatorCode) + ",Serial=" +
-                  ",AppVer=" + ",DBName=" + sys.HostName + ":" + databaseName + ",DataVer=";
+    lines.first = util::localTime("%Y/%m/%d %H:%M:%S") + "," + sys.ComputerName + "," +
+                  std::to_string(sys.OperatorCode) + ",Serial=" + ",AppVer=" + ",DBName=" + sys.HostName + ":" +
+                  databaseName + ",DataVer=";
     lines.second = "Error=" + logName + " [" + std::to_string(error.statusCode()) + "] (" +
                    std::to_string(error.sqlCode()) + ") " + FbErrorText(error.statusCode(), error.sqlCode()) + "," +
                    oneLine(error.message());

@@ -34,8 +34,8 @@ std::string encodedPath(const std::string& path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '_' || c == '.' || c == '~';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -170,7 +170,8 @@ bool shellDelete(const std::string& path, bool undo) {
 
 bool shellCopy(const std::string& from, const std::string& to) {
     if (isProtectedPath(from) || isProtectedPath(to)) {
-        ShowCommaLines("指定ディレクトリ[" + from + "->" + to + "]の複写・移動はできません。 ", platform::MsgKind::Error);
+        ShowCommaLines("指定ディレクトリ[" + from + "->" + to + "]の複写・移動はできません。 ",
+                       platform::MsgKind::Error);
         return false;
     }
     try {

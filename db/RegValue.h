@@ -22,8 +22,8 @@ struct RegDateTime {
 };
 
 // std::monostate is "no value".
-using TRegValue = std::variant<std::monostate, std::string, bool, std::int32_t, fb::Currency, double, fb::Date,
-                               RegDateTime>;
+using TRegValue =
+    std::variant<std::monostate, std::string, bool, std::int32_t, fb::Currency, double, fb::Date, RegDateTime>;
 
 namespace regtype {
 inline constexpr const char* kText = "文字";
@@ -57,9 +57,9 @@ TRegValue regValueFromText(const std::string& storedText, const std::string& typ
 std::optional<std::string> regTextFromValue(const TRegValue& value, const std::string& typeName, RegTable table);
 
 // Text forms shared with the rest of the module.
-std::string regDateText(fb::Date date);           // "yyyy/mm/dd", "" for the zero date
+std::string regDateText(fb::Date date);            // "yyyy/mm/dd", "" for the zero date
 std::string regDateTimeText(const RegDateTime& v); // "yyyy/mm/dd hh:nn:ss"
-std::string regRealText(double value);            // up to 15 significant digits, "." as decimal point
+std::string regRealText(double value);             // up to 15 significant digits, "." as decimal point
 // Parsers of the stored texts: surrounding blanks are ignored; nullopt when not valid.
 std::optional<std::int32_t> parseRegInteger(const std::string& text);
 std::optional<double> parseRegReal(const std::string& text);

@@ -100,8 +100,8 @@ std::vector<SchemaStatement> splitSchemaScript(std::string_view script) {
             if (platform::asciiUpper(trimLeft(line)).starts_with("SET TERM ")) {
                 const std::vector<std::string_view> parts = words(line);
                 if (parts.size() != 4 || parts[3] != terminator) {
-                    throw SchemaScriptError("line " + std::to_string(lineNumber) +
-                                            ": expected \"SET TERM <new> " + terminator + "\"");
+                    throw SchemaScriptError("line " + std::to_string(lineNumber) + ": expected \"SET TERM <new> " +
+                                            terminator + "\"");
                 }
                 terminator = std::string(parts[2]);
                 continue;
@@ -121,8 +121,8 @@ std::vector<SchemaStatement> splitSchemaScript(std::string_view script) {
         }
     }
     if (!buffer.empty()) {
-        throw SchemaScriptError("line " + std::to_string(firstLine) + ": statement without terminator \"" +
-                                terminator + "\"");
+        throw SchemaScriptError("line " + std::to_string(firstLine) + ": statement without terminator \"" + terminator +
+                                "\"");
     }
     return statements;
 }

@@ -11,14 +11,14 @@
 #include "fb/DbError.h"
 #include "platform/Folders.h"
 
-
 namespace zeruba::db {
 
 namespace {
 
 constexpr const char* kDefConnectFailed = "システムデータベースの接続処理に失敗しました。";
-constexpr const char* kDatConnectFailed = "ユーザーデータベースの接続処理に失敗しました。\r"
-                                          "DBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
+constexpr const char* kDatConnectFailed =
+    "ユーザーデータベースの接続処理に失敗しました。\r"
+    "DBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
 constexpr const char* kXstrColor = "COLOR";
 constexpr int kDefaultBranchColor = 16756608;
 
@@ -226,8 +226,7 @@ std::unique_ptr<fb::Statement> CreateSqlFor(const std::string& databaseName, boo
     if (databaseName == "ACCDEF") {
         return std::make_unique<fb::Statement>(DM->IBDatabaseDEF, DM->IBTransactionDEF);
     }
-    return std::make_unique<fb::Statement>(DM->IBDatabaseDAT,
-                                           snapshot ? DM->IBTransactionDATSS : DM->IBTransactionDAT);
+    return std::make_unique<fb::Statement>(DM->IBDatabaseDAT, snapshot ? DM->IBTransactionDATSS : DM->IBTransactionDAT);
 }
 
 TRegValue GetXstrValue(const std::string& text, const std::string& key) {

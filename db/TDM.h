@@ -231,8 +231,7 @@ private:
                           const std::string& backupFile);
     std::string backupTarget(bool direct, const std::string& target, const std::string& databaseFile) const;
     void moveBackupIntoPlace(const std::string& written, const std::string& target);
-    void attachRestoredData(TProtocol protocol, const std::string& host, const std::string& databaseFile,
-                            bool& result);
+    void attachRestoredData(TProtocol protocol, const std::string& host, const std::string& databaseFile, bool& result);
     void loadSysDefRow(fb::Query& query);
     void loadOperatorKeys();
 

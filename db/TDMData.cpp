@@ -312,7 +312,8 @@ bool TDM::SetJobControl(const std::string& procId, const std::string& option) {
     std::unique_ptr<fb::TransactionScope> scope;
     try {
         scope = std::make_unique<fb::TransactionScope>(IBTransactionDEF);
-        const auto level = static_cast<std::int16_t>(config::SystemDef.JobLevel + 1000 * (IsMedicalFacilityData() ? 1 : 0));
+        const auto level =
+            static_cast<std::int16_t>(config::SystemDef.JobLevel + 1000 * (IsMedicalFacilityData() ? 1 : 0));
         IBSQLDEF.clear();
         IBSQLDEF.add("SELECT COUNT(PROC_ID) AS REC_CNT FROM JOBCONTROL2");
         IBSQLDEF.add("WHERE LEVELNO=:LEVELNO");

@@ -8,10 +8,10 @@
 #include "db/ErrorReport.h"
 #include "db/LocalFiles.h"
 #include "db/TDM.h"
-#include "platform/AsciiText.h"
 #include "fb/DbError.h"
 #include "fb/ServiceManager.h"
 #include "fb/TransactionScope.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
@@ -112,8 +112,7 @@ private:
 
 } // namespace
 
-bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool keepOwn,
-                             const std::string& folder) {
+bool TDM::AccDatInConnection(TDatabaseWhich which, const std::string& host, bool keepOwn, const std::string& folder) {
     const std::string h = util::hostOrDefault(host);
     if (isBlank(folder)) {
         return false;
@@ -178,7 +177,8 @@ bool TDM::AccDatDropDatabase(const std::string& host, const std::string& folder)
         database.drop();
         return true;
     } catch (const std::exception&) {
-        reportCurrentException("TDM.AccDatDropDatabase", "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。");
+        reportCurrentException("TDM.AccDatDropDatabase",
+                               "ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。");
         return false;
     }
 }
@@ -408,10 +408,10 @@ bool TDM::BackupFDBByTool(const std::string& host, bool direct, const std::strin
     const std::string log = toolLogPath();
     std::filesystem::remove(log);
     const std::string database = fb::Database::makeName(host, databaseFile);
-    runToolChecked({"-b", "-g", "-user", config::SystemDef.UserName, "-y", log, asToolArgument(database),
-                    asToolArgument(written)},
-                   log, "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
-                   "バックアップ中にエラーが発生しました。\r", ProcessMessages);
+    runToolChecked(
+        {"-b", "-g", "-user", config::SystemDef.UserName, "-y", log, asToolArgument(database), asToolArgument(written)},
+        log, "バックアップツール(gbak.exe)が起動出来ませんでした。\r処理を終了します。",
+        "バックアップ中にエラーが発生しました。\r", ProcessMessages);
     if (!direct) {
         moveBackupIntoPlace(written, target);
     }

@@ -16,7 +16,8 @@ namespace zeruba::db {
 namespace {
 
 constexpr const char* kSysDefReadFailed = "システム情報の取得に失敗しました。\rアプリケーションを終了します。";
-constexpr const char* kSysDefWriteFailed = "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
+constexpr const char* kSysDefWriteFailed =
+    "システム情報の書き込みに失敗しました。\r現在のシステム設定は保存されません。";
 
 constexpr int kWhite = 16777215;
 constexpr int kDefaultGradColor2 = 12303291;
@@ -158,9 +159,8 @@ constexpr OperatorKey kOperatorKeys[] = {
 
 // The keys a new operator's row starts with, and their values.
 constexpr std::pair<const char*, int> kNewOperatorKeys[] = {
-    {"摘要＿辞書開く区分", 1},   {"摘要＿連想開く区分", 0},   {"摘要＿自動開く区分", 1},
-    {"摘要＿入力なし区分", 0},   {"取引先＿辞書開く区分", 1}, {"取引先＿連想開く区分", 0},
-    {"取引先＿自動開く区分", 1}, {"取引先＿入力なし区分", 0},
+    {"摘要＿辞書開く区分", 1},   {"摘要＿連想開く区分", 0},   {"摘要＿自動開く区分", 1},   {"摘要＿入力なし区分", 0},
+    {"取引先＿辞書開く区分", 1}, {"取引先＿連想開く区分", 0}, {"取引先＿自動開く区分", 1}, {"取引先＿入力なし区分", 0},
 };
 
 constexpr const char* kServerDataPlaceKey = "サーバのデータの場所";
@@ -246,8 +246,8 @@ void TDM::loadOperatorKeys() {
         }
         rec.OperatorKeys.push_back({k.key, k.type, value});
     }
-    const TRegValue check = funcGetSysReg(kDataCheckKey, regtype::kInteger, "1",
-                                          config::SystemDef.GroupId * 10000 + kGroupWideCode);
+    const TRegValue check =
+        funcGetSysReg(kDataCheckKey, regtype::kInteger, "1", config::SystemDef.GroupId * 10000 + kGroupWideCode);
     const std::int32_t* enabled = std::get_if<std::int32_t>(&check);
     config::SystemDef.DataCheckEnabled = enabled != nullptr && *enabled == 1;
 }
@@ -351,8 +351,8 @@ bool TDM::fnPutSysDef() {
             query.setInt(column.name, rec.*column.member);
         }
         query.setInt("Reserve2", sys.Reserve2);
-        const int reserve4 = withBit(withBit(sys.Reserve4, kKyoyuDataAutoBit, sys.KyoyuDataAuto), kUseEraDatesBit,
-                                     sys.UseEraDates);
+        const int reserve4 =
+            withBit(withBit(sys.Reserve4, kKyoyuDataAutoBit, sys.KyoyuDataAuto), kUseEraDatesBit, sys.UseEraDates);
         query.setInt("Reserve4", reserve4);
         query.setInt("OPCODE", sys.OperatorCode);
         query.execute();

@@ -22,9 +22,9 @@
 // as any XML writer escapes markup, both in the one pass that appends it. Each of
 // & < > " ' therefore reaches the file escaped twice ("A&B" is written "A&amp;amp;B")
 // and a reader of the file obtains the once-escaped text ("A&amp;B"). Names must be XML
-// names, which hold none of the five characters, so escaping leaves them as they are. A carriage return in a text, and a tab, line feed or carriage return in an
-// attribute value, is written as a character reference so that a reader obtains it as it
-// was (XML readers would otherwise normalise it).
+// names, which hold none of the five characters, so escaping leaves them as they are. A carriage return in a text, and
+// a tab, line feed or carriage return in an attribute value, is written as a character reference so that a reader
+// obtains it as it was (XML readers would otherwise normalise it).
 //
 // Layout: the declaration, a CR LF, the elements without any whitespace between them,
 // and a CR LF after the document element. An element without content is written as a

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace zeruba::platform {

@@ -13,7 +13,9 @@ std::function<void()>& handler() {
 bool g_running = false;
 } // namespace
 
-void setImmediateExitHandler(std::function<void()> h) { handler() = std::move(h); }
+void setImmediateExitHandler(std::function<void()> h) {
+    handler() = std::move(h);
+}
 
 void immediateExit(int exitCode) {
     if (!g_running && handler()) {

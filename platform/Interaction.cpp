@@ -29,7 +29,7 @@ MsgButton show(MsgKind kind, const std::string& text, MsgButton buttons) {
 }
 
 // The fixed button order of every box.
-constexpr MsgButton kAllButtons[] = {MsgButton::Yes,     MsgButton::No,       MsgButton::Ok,    MsgButton::Cancel,
+constexpr MsgButton kAllButtons[] = {MsgButton::Yes,     MsgButton::No,       MsgButton::Ok,     MsgButton::Cancel,
                                      MsgButton::Abort,   MsgButton::Retry,    MsgButton::Ignore, MsgButton::All,
                                      MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help};
 
@@ -57,18 +57,30 @@ constexpr CatalogueEntry kCatalogue[] = {
 
 const char* buttonName(MsgButton b) {
     switch (b) {
-    case MsgButton::Ok: return "Ok";
-    case MsgButton::Cancel: return "Cancel";
-    case MsgButton::Yes: return "Yes";
-    case MsgButton::No: return "No";
-    case MsgButton::Abort: return "Abort";
-    case MsgButton::Retry: return "Retry";
-    case MsgButton::Ignore: return "Ignore";
-    case MsgButton::All: return "All";
-    case MsgButton::Help: return "Help";
-    case MsgButton::NoToAll: return "NoToAll";
-    case MsgButton::YesToAll: return "YesToAll";
-    case MsgButton::None: break;
+    case MsgButton::Ok:
+        return "Ok";
+    case MsgButton::Cancel:
+        return "Cancel";
+    case MsgButton::Yes:
+        return "Yes";
+    case MsgButton::No:
+        return "No";
+    case MsgButton::Abort:
+        return "Abort";
+    case MsgButton::Retry:
+        return "Retry";
+    case MsgButton::Ignore:
+        return "Ignore";
+    case MsgButton::All:
+        return "All";
+    case MsgButton::Help:
+        return "Help";
+    case MsgButton::NoToAll:
+        return "NoToAll";
+    case MsgButton::YesToAll:
+        return "YesToAll";
+    case MsgButton::None:
+        break;
     }
     return "None";
 }
@@ -89,46 +101,73 @@ bool isBlankText(const std::string& text) {
 
 const char* message2ButtonCaption(MsgButton b) {
     switch (b) {
-    case MsgButton::Yes: return "はい(&Y)";
-    case MsgButton::No: return "いいえ(&N)";
-    case MsgButton::Ok: return "OK(&O)";
-    case MsgButton::Cancel: return "ｷｬﾝｾﾙ(&C)";
-    case MsgButton::Abort: return "中断(&A)";
-    case MsgButton::Retry: return "再試行(&R)";
-    case MsgButton::Ignore: return "無視(&I)";
-    case MsgButton::All: return "すべて(&A)";
-    case MsgButton::NoToAll: return "すべていいえ";
-    case MsgButton::YesToAll: return "すべてはい";
-    case MsgButton::Help: return "ヘルプ(&H)";
-    case MsgButton::None: break;
+    case MsgButton::Yes:
+        return "はい(&Y)";
+    case MsgButton::No:
+        return "いいえ(&N)";
+    case MsgButton::Ok:
+        return "OK(&O)";
+    case MsgButton::Cancel:
+        return "ｷｬﾝｾﾙ(&C)";
+    case MsgButton::Abort:
+        return "中断(&A)";
+    case MsgButton::Retry:
+        return "再試行(&R)";
+    case MsgButton::Ignore:
+        return "無視(&I)";
+    case MsgButton::All:
+        return "すべて(&A)";
+    case MsgButton::NoToAll:
+        return "すべていいえ";
+    case MsgButton::YesToAll:
+        return "すべてはい";
+    case MsgButton::Help:
+        return "ヘルプ(&H)";
+    case MsgButton::None:
+        break;
     }
     return "";
 }
 
 int message2ButtonResult(MsgButton b) {
     switch (b) {
-    case MsgButton::Yes: return kMrYes;
-    case MsgButton::No: return kMrNo;
-    case MsgButton::Ok: return kMrOk;
-    case MsgButton::Cancel: return kMrCancel;
-    case MsgButton::Abort: return kMrAbort;
-    case MsgButton::Retry: return kMrRetry;
-    case MsgButton::Ignore: return kMrIgnore;
-    case MsgButton::All: return kMrAll;
-    case MsgButton::NoToAll: return kMrNoToAll;
-    case MsgButton::YesToAll: return kMrYesToAll;
+    case MsgButton::Yes:
+        return kMrYes;
+    case MsgButton::No:
+        return kMrNo;
+    case MsgButton::Ok:
+        return kMrOk;
+    case MsgButton::Cancel:
+        return kMrCancel;
+    case MsgButton::Abort:
+        return kMrAbort;
+    case MsgButton::Retry:
+        return kMrRetry;
+    case MsgButton::Ignore:
+        return kMrIgnore;
+    case MsgButton::All:
+        return kMrAll;
+    case MsgButton::NoToAll:
+        return kMrNoToAll;
+    case MsgButton::YesToAll:
+        return kMrYesToAll;
     case MsgButton::Help:
-    case MsgButton::None: break;
+    case MsgButton::None:
+        break;
     }
     return kMrNone;
 }
 
 MsgKind message2Kind(std::uint8_t kind) {
     switch (kind) {
-    case kMessage2Warning: return MsgKind::Warning;
-    case kMessage2Error: return MsgKind::Error;
-    case kMessage2Confirmation: return MsgKind::Confirmation;
-    default: return MsgKind::Information;
+    case kMessage2Warning:
+        return MsgKind::Warning;
+    case kMessage2Error:
+        return MsgKind::Error;
+    case kMessage2Confirmation:
+        return MsgKind::Confirmation;
+    default:
+        return MsgKind::Information;
     }
 }
 
@@ -167,14 +206,22 @@ void InitMessageInfo(int kind, TMessage2InfoRec& rec) {
     rec.messageNo = 0;
     rec.buttons = MsgButton::Ok;
     switch (kind) {
-    case kMessage2Warning: rec.title = "警告"; break;
-    case kMessage2Error: rec.title = "エラー"; break;
-    case kMessage2Information: rec.title = "情報"; break;
+    case kMessage2Warning:
+        rec.title = "警告";
+        break;
+    case kMessage2Error:
+        rec.title = "エラー";
+        break;
+    case kMessage2Information:
+        rec.title = "情報";
+        break;
     case kMessage2Confirmation:
         rec.title = "確認";
         rec.buttons = MsgButton::Ok | MsgButton::Cancel;
         break;
-    default: rec.title.clear(); break;
+    default:
+        rec.title.clear();
+        break;
     }
     rec.kind = static_cast<std::uint8_t>(kind);
     rec.buttonCaptions = {};
@@ -246,11 +293,19 @@ Interaction& interaction() {
     return i ? *i : builtIn();
 }
 
-void setInteraction(Interaction* i) { installed() = i; }
+void setInteraction(Interaction* i) {
+    installed() = i;
+}
 
-MsgButton showInfo(const std::string& text, MsgButton buttons) { return show(MsgKind::Information, text, buttons); }
-MsgButton showWarning(const std::string& text, MsgButton buttons) { return show(MsgKind::Warning, text, buttons); }
-MsgButton showError(const std::string& text, MsgButton buttons) { return show(MsgKind::Error, text, buttons); }
+MsgButton showInfo(const std::string& text, MsgButton buttons) {
+    return show(MsgKind::Information, text, buttons);
+}
+MsgButton showWarning(const std::string& text, MsgButton buttons) {
+    return show(MsgKind::Warning, text, buttons);
+}
+MsgButton showError(const std::string& text, MsgButton buttons) {
+    return show(MsgKind::Error, text, buttons);
+}
 MsgButton showConfirmation(const std::string& text, MsgButton buttons) {
     return show(MsgKind::Confirmation, text, buttons);
 }

@@ -72,8 +72,8 @@ struct InputRequest {
     std::string initial;
     int maxLength = 0; // 0: unlimited
     std::uint32_t promptColor = kColorBlack;
-    std::string hint;          // help line shown with the field; empty: none
-    bool required = false;     // a blank entry (half- or full-width blanks only) is refused
+    std::string hint;      // help line shown with the field; empty: none
+    bool required = false; // a blank entry (half- or full-width blanks only) is refused
     InputMethod inputMethod = InputMethod::Default;
 };
 // True when a text holds only half-width blanks (and controls) and full-width blanks
@@ -86,7 +86,7 @@ struct SaveFileRequest {
     std::string caption;
     std::string initialDir;
     std::string fileName;
-    std::string filter;       // "XML files (*.xml)|*.xml" style pairs separated by "|"
+    std::string filter; // "XML files (*.xml)|*.xml" style pairs separated by "|"
     std::string defaultSuffix;
 };
 

@@ -13,10 +13,14 @@ constexpr const char* kCancelAnswer = "<cancel>";
 
 const char* kindName(MsgKind k) {
     switch (k) {
-    case MsgKind::Information: return "Information";
-    case MsgKind::Warning: return "Warning";
-    case MsgKind::Error: return "Error";
-    case MsgKind::Confirmation: return "Confirmation";
+    case MsgKind::Information:
+        return "Information";
+    case MsgKind::Warning:
+        return "Warning";
+    case MsgKind::Error:
+        return "Error";
+    case MsgKind::Confirmation:
+        return "Confirmation";
     }
     return "?";
 }
@@ -25,11 +29,20 @@ std::string escapeLine(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -168,7 +181,8 @@ int ScriptedInteraction::showMessageBox2(TMessage2InfoRec& rec) {
     const bool agreementShown = rec.agreementMode != 0 && !isBlankText(rec.agreementCaption);
     // In agreement mode 1 the first button cannot be pressed while the box is unticked.
     auto pressable = [&](std::size_t index) {
-        return index < shown.size() && !(index == 0 && agreementShown && rec.agreementMode == 1 && !rec.agreementResult);
+        return index < shown.size() &&
+               !(index == 0 && agreementShown && rec.agreementMode == 1 && !rec.agreementResult);
     };
     bool had = false;
     const std::string answer = nextAnswer(had);

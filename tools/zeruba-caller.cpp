@@ -63,9 +63,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption handleOpt("handle", "Window handle of the caller (default: this process id).", "number");
     const QCommandLineOption messageOpt("message", "Reply message number (default 1234).", "number", "1234");
     const QCommandLineOption functionOpt("function", "Function number (default 0).", "number", "0");
-    const QCommandLineOption argumentOpt("argument",
-                                         "Pass this text as the one argument instead of building it from the options.",
-                                         "text");
+    const QCommandLineOption argumentOpt(
+        "argument", "Pass this text as the one argument instead of building it from the options.", "text");
     parser.addOptions({programOpt, handleOpt, messageOpt, functionOpt, argumentOpt});
     parser.addPositionalArgument("path", "Intermediate file path handed to the wizard.");
     parser.process(app);
@@ -86,12 +85,11 @@ int main(int argc, char** argv) {
                                     ? parser.value(programOpt).toStdString()
                                     : zeruba::platform::joinPath(zeruba::platform::programDir(), "zeruba-rendo");
     const std::string argument =
-        parser.isSet(argumentOpt)
-            ? parser.value(argumentOpt).toStdString()
-            : QString("%1,%2,%3,%4")
-                  .arg(handle)
-                  .arg(parser.value(messageOpt), parser.value(functionOpt), positional.value(0))
-                  .toStdString();
+        parser.isSet(argumentOpt) ? parser.value(argumentOpt).toStdString()
+                                  : QString("%1,%2,%3,%4")
+                                        .arg(handle)
+                                        .arg(parser.value(messageOpt), parser.value(functionOpt), positional.value(0))
+                                        .toStdString();
 
     const std::string socketPath = zeruba::platform::CallerWindow::socketPath(handle);
     zeruba::platform::makeDirs(zeruba::platform::parentDir(socketPath));

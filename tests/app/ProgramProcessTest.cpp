@@ -15,13 +15,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-using zeruba::test::BackgroundProcess;
 using zeruba::platform::CallerWindow;
+using zeruba::test::BackgroundProcess;
 using zeruba::test::ProcessResult;
-using zeruba::test::ScopedEnv;
-using zeruba::test::TempDir;
 using zeruba::test::readLines;
 using zeruba::test::runProcess;
+using zeruba::test::ScopedEnv;
+using zeruba::test::TempDir;
 using zeruba::test::writeFile;
 
 namespace {
@@ -37,28 +37,26 @@ protected:
         for (const char* sub : {"/run", "/common", "/docs", "/tmp"}) {
             ::mkdir((m_dir.path() + sub).c_str(), 0700);
         }
-        writeAppInfo("[Application]\r\nOEM=Standard\r\nRegKey=SOFTWARE\\Vorne\r\n[Zaimu]\r\nAppName=vnzaimu\r\n"
-                     "AppTitle=" +
-                     kTitleCp932 +
-                     "\r\nRegKey=RODUZEDUVE\r\nHomeDir=Vorne\\Zaimu\r\n[Database]\r\nUser=VORNE\r\nPassword=lodrix\r\n");
+        writeAppInfo(
+            "[Application]\r\nOEM=Standard\r\nRegKey=SOFTWARE\\Vorne\r\n[Zaimu]\r\nAppName=vnzaimu\r\n"
+            "AppTitle=" +
+            kTitleCp932 +
+            "\r\nRegKey=RODUZEDUVE\r\nHomeDir=Vorne\\Zaimu\r\n[Database]\r\nUser=VORNE\r\nPassword=lodrix\r\n");
         writeRegistry("15.2.0");
     }
 
     // The accounting product's installation entry with the given version.
     void writeRegistry(const std::string& version) {
-        writeFile(m_dir.file("common/registry.ini"), "[SOFTWARE\\Vorne\\RODUZEDUVE15]\r\nProduct=" + kTitleCp932 +
-                                                         "\r\nVersion=" + version + "\r\n");
+        writeFile(m_dir.file("common/registry.ini"),
+                  "[SOFTWARE\\Vorne\\RODUZEDUVE15]\r\nProduct=" + kTitleCp932 + "\r\nVersion=" + version + "\r\n");
     }
 
     void writeAppInfo(const std::string& content) { writeFile(m_dir.file("common/AppInfo.ini"), content); }
 
     std::map<std::string, std::string> env() const {
-        return {{"XDG_RUNTIME_DIR", m_dir.file("run")},
-                {"ZERUBA_COMMON_APPDATA", m_dir.file("common")},
-                {"XDG_DOCUMENTS_DIR", m_dir.file("docs")},
-                {"TEMP", m_dir.file("tmp")},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"ZERUBA_INTERACTION_LOG", uiLog()}};
+        return {{"XDG_RUNTIME_DIR", m_dir.file("run")},    {"ZERUBA_COMMON_APPDATA", m_dir.file("common")},
+                {"XDG_DOCUMENTS_DIR", m_dir.file("docs")}, {"TEMP", m_dir.file("tmp")},
+                {"QT_QPA_PLATFORM", "offscreen"},          {"ZERUBA_INTERACTION_LOG", uiLog()}};
     }
     std::string uiLog() const { return m_dir.file("ui.log"); }
     std::string wizard() const { return zeruba::test::binDir() + "/zeruba-rendo"; }
@@ -210,9 +208,11 @@ TEST_F(Program, ApplicationProfileProblems) {
         {"missing", 0, "",
          "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\\rアプリケーションを強制終了します。"},
         {"empty OEM", 1, "[Application]\r\nOEM=\r\n",
-         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
         {"binary garbage", 1, std::string("\x00\x81\xff\xfe\x01\x02", 6),
-         "アプリケーションの設定ファイル(AppInfo.ini)の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
         {"a folder", 2, "",
          "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\\rアプリケーションを強制終了します。"},
     };
@@ -242,8 +242,10 @@ TEST_F(Program, RefusesAnAccountingProductOlderThanItsMinimum) {
         EXPECT_EQ(datagrams(r.out), kReplyFailed) << version << "\n" << r.out;
         const auto shown = shownMessages();
         ASSERT_EQ(shown.size(), 1u) << version;
-        EXPECT_EQ(shown[0], "Error\tOk\tこのアプリケーションはインストールされている「PALVEX財務」のバージョンに対応していません。"
-                            "\\rバージョン:15.0.0以降をインストールしてください。\\r\\rアプリケーションを強制終了します。")
+        EXPECT_EQ(
+            shown[0],
+            "Error\tOk\tこのアプリケーションはインストールされている「PALVEX財務」のバージョンに対応していません。"
+            "\\rバージョン:15.0.0以降をインストールしてください。\\r\\rアプリケーションを強制終了します。")
             << version;
     }
 }

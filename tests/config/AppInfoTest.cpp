@@ -72,15 +72,14 @@ TEST_P(AppInfoResults, GivesTheResultForTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AppInfoResults,
-    ::testing::Values(ProfileCase{"missing", 0, "", AppInfoResult::NotFound},
-                      ProfileCase{"empty_oem", 1, "[Application]\r\nOEM=\r\n[Zaimu]\r\nAppName=x\r\n",
-                                  AppInfoResult::EmptyOem},
-                      ProfileCase{"blank_oem", 1, "[Application]\r\nOEM=   \r\n", AppInfoResult::EmptyOem},
-                      ProfileCase{"no_application_section", 1, "[Zaimu]\r\nAppName=x\r\n", AppInfoResult::EmptyOem},
-                      ProfileCase{"binary_garbage", 1, std::string("\x00\xff\x81\n\x9f[\x01=\x02", 10),
-                                  AppInfoResult::EmptyOem},
-                      ProfileCase{"a_folder_of_that_name", 2, "", AppInfoResult::ReadFailed},
-                      ProfileCase{"ok", 1, "[Application]\nOEM=Merivald\n", AppInfoResult::Read}),
+    ::testing::Values(
+        ProfileCase{"missing", 0, "", AppInfoResult::NotFound},
+        ProfileCase{"empty_oem", 1, "[Application]\r\nOEM=\r\n[Zaimu]\r\nAppName=x\r\n", AppInfoResult::EmptyOem},
+        ProfileCase{"blank_oem", 1, "[Application]\r\nOEM=   \r\n", AppInfoResult::EmptyOem},
+        ProfileCase{"no_application_section", 1, "[Zaimu]\r\nAppName=x\r\n", AppInfoResult::EmptyOem},
+        ProfileCase{"binary_garbage", 1, std::string("\x00\xff\x81\n\x9f[\x01=\x02", 10), AppInfoResult::EmptyOem},
+        ProfileCase{"a_folder_of_that_name", 2, "", AppInfoResult::ReadFailed},
+        ProfileCase{"ok", 1, "[Application]\nOEM=Merivald\n", AppInfoResult::Read}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppInfoReader, ProgramFolderComesBeforeTheCommonDataFolder) {

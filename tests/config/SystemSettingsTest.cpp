@@ -58,7 +58,7 @@ TEST_F(SystemSettings, AFreshComputerGetsTheDefaultSettingsFile) {
     EXPECT_EQ(SystemDef.MyDocDir, m_dir.file("docs") + "/Vorne/Zaimu");
     EXPECT_EQ(SystemDef.SettingsFile, settingsFile());
     for (const auto& dir : {SystemDef.IniDir, SystemDef.LogDir, SystemDef.TempDir, SystemDef.MyDocDir}) {
-        struct stat st{};
+        struct stat st {};
         EXPECT_EQ(::stat(dir.c_str(), &st), 0) << dir << " is created";
     }
 
@@ -74,7 +74,7 @@ TEST_F(SystemSettings, AFreshComputerGetsTheDefaultSettingsFile) {
     EXPECT_EQ(f.readString("SERVER", "SYSDIR"), "");
     EXPECT_EQ(f.readString("SERVER", "USER"), "VORNE");
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(settingsFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds the database password";
 
@@ -118,7 +118,7 @@ TEST_F(SystemSettings, MissingUserAndPasswordReadAsEmptyAtStartUp) {
 
 TEST_F(SystemSettings, ABlankOrMissingLocalSectionIsCreatedAgain) {
     for (const std::string& content : {std::string(""), std::string("[LOCAL]\r\n\r\n[SERVER]\r\nUSER=X\r\n"),
-                                      std::string("\x81\x82\x00\xff garbage\n", 14)}) {
+                                       std::string("\x81\x82\x00\xff garbage\n", 14)}) {
         writeSettings(content);
         ASSERT_NO_THROW(LoadSystemSettings());
         EXPECT_EQ(SystemDef.UserName, "VORNE");
@@ -134,7 +134,8 @@ TEST_F(SystemSettings, ASettingsFileThatCannotBeUsedStopsStartUp) {
         LoadSystemSettings();
         FAIL() << "a folder in place of the settings file must stop start-up";
     } catch (const StartupError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("アプリケーションの初期設定がおこなわれていないため\r", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("アプリケーションの初期設定がおこなわれていないため\r", 0), 0u)
+            << e.what();
     }
 }
 

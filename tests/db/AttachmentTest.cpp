@@ -87,10 +87,12 @@ TEST_F(Attachment, AMissingSystemDatabaseIsReportedOrRaised) {
     EXPECT_TRUE(messages().empty());
     EXPECT_FALSE(m_dm->fnAccDefConnected("", true));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544344\r"));
+    EXPECT_TRUE(messages()[0].starts_with(
+        "システムデータベースの接続処理に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544344\r"));
     const auto log = logLines("ErrFbAccess.txt");
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_TRUE(log[1].starts_with("Error=TDM.fnAccDefConnected [335544344] (-902) （ファイルの入出力エラーが発生しました）,"));
+    EXPECT_TRUE(
+        log[1].starts_with("Error=TDM.fnAccDefConnected [335544344] (-902) （ファイルの入出力エラーが発生しました）,"));
 }
 
 TEST_F(Attachment, DataDatabaseIsAlwaysAttachedAnewAndReleasedWithoutParameters) {
@@ -193,7 +195,8 @@ TEST_F(Attachment, ALockedRecordUnderNoWaitFailsAtOnce) {
 
     m_dm->funcPutSysReg("K", "文字", std::string("new"));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("システム共通変数の保存に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544336\r"));
+    EXPECT_TRUE(
+        messages()[0].starts_with("システム共通変数の保存に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544336\r"));
     EXPECT_TRUE(messages()[0].ends_with("\r（デッドロック：変更できません。）"));
     EXPECT_FALSE(m_dm->IBTransactionDEF.isActive());
     holdData.rollback();
@@ -209,10 +212,11 @@ TEST_F(Attachment, ADatabaseOfAnotherCharacterSetRefusesJapaneseText) {
     const std::string folder = m_temp.path() + "/latin";
     std::filesystem::create_directories(folder);
     const std::string script = m_temp.path() + "/latin.sql";
-    zeruba::test::writeFile(script, "CREATE DATABASE '" + folder + "/vnacc.fdb' USER 'VORNE' DEFAULT CHARACTER SET ISO8859_1;\n"
-                                    "CREATE TABLE ACCREG (AGROUP VARCHAR(20) NOT NULL, ACODE VARCHAR(30) NOT NULL, "
-                                    "ATYPE VARCHAR(20), ATEXT VARCHAR(255), PRIMARY KEY (AGROUP, ACODE));\n"
-                                    "COMMIT;\n");
+    zeruba::test::writeFile(script, "CREATE DATABASE '" + folder +
+                                        "/vnacc.fdb' USER 'VORNE' DEFAULT CHARACTER SET ISO8859_1;\n"
+                                        "CREATE TABLE ACCREG (AGROUP VARCHAR(20) NOT NULL, ACODE VARCHAR(30) NOT NULL, "
+                                        "ATYPE VARCHAR(20), ATEXT VARCHAR(255), PRIMARY KEY (AGROUP, ACODE));\n"
+                                        "COMMIT;\n");
     const zeruba::test::ProcessResult isql = zeruba::test::runProcess("/usr/bin/isql-fb", {"-q", "-i", script});
     ASSERT_EQ(isql.exitCode, 0) << isql.out << isql.err;
     ASSERT_TRUE(m_dm->fnAccDatConnected("", folder, false));

@@ -25,9 +25,7 @@ protected:
         dat("INSERT INTO OPINF (OPCODE, OPNAME) VALUES (1, :NAME)", {{"NAME", "山田"}});
         m_dm->ProcessMessages = [this] { ++m_processed; };
     }
-    std::string valueIn(const std::string& file, const std::string& sql) const {
-        return queryText(*attach(file), sql);
-    }
+    std::string valueIn(const std::string& file, const std::string& sql) const { return queryText(*attach(file), sql); }
     int m_processed = 0;
 };
 
@@ -60,10 +58,11 @@ TEST_F(BackupRestore, ATargetEqualToTheTemporaryNameIsLeftWhereItIs) {
 
 TEST_F(BackupRestore, ServiceFailuresAreReported) {
     EXPECT_FALSE(m_dm->BackupFDB(TProtocol::Local, "", true, m_temp.path() + "/b.fbk", m_temp.path() + "/none.fdb"));
-    EXPECT_FALSE(m_dm->RestoreFDB(TProtocol::Local, "", true, m_temp.path() + "/none.fbk",
-                                  m_temp.path() + "/vnacc.fdb"));
+    EXPECT_FALSE(
+        m_dm->RestoreFDB(TProtocol::Local, "", true, m_temp.path() + "/none.fbk", m_temp.path() + "/vnacc.fdb"));
     ASSERT_EQ(messages().size(), 2u);
-    EXPECT_TRUE(messages()[0].starts_with("データベースのバックアップに失敗しました。\r\r[詳細情報]\rIBXエラーコード:"));
+    EXPECT_TRUE(
+        messages()[0].starts_with("データベースのバックアップに失敗しました。\r\r[詳細情報]\rIBXエラーコード:"));
     EXPECT_TRUE(messages()[1].starts_with("データベースのリストアに失敗しました。\r\r[詳細情報]\rIBXエラーコード:"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "/vnacc.fdb"));
 }
@@ -96,7 +95,8 @@ TEST_F(BackupRestore, TheRealToolBacksUpAndRestoresThroughAnOddFolderName) {
     // reports it with the log's text.
     EXPECT_FALSE(m_dm->RestoreFDBByTool("", true, target, restoredFolder + "/vnacc.fdb"));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("データベースのリストアに失敗しました。\r\r[詳細情報]\rリストア中にエラーが発生しました。\r"))
+    EXPECT_TRUE(messages()[0].starts_with(
+        "データベースのリストアに失敗しました。\r\r[詳細情報]\rリストア中にエラーが発生しました。\r"))
         << messages()[0];
     EXPECT_NE(messages()[0].find("ERROR"), std::string::npos);
 }
@@ -144,8 +144,11 @@ protected:
                                       "printf '%s\\n' \"$@\" > \"$ZERUBA_TOOL_RECORD.args\"\n"
                                       "printf '%s' \"$ISC_PASSWORD\" > \"$ZERUBA_TOOL_RECORD.password\"\n"
                                       "while [ \"$1\" != \"-y\" ]; do shift; done\n"
-                                      "printf '%s\\n' '" + logLine + "' > \"$2\"\n"
-                                      "exit " + std::to_string(exitCode) + "\n");
+                                      "printf '%s\\n' '" +
+                                          logLine +
+                                          "' > \"$2\"\n"
+                                          "exit " +
+                                          std::to_string(exitCode) + "\n");
         ::chmod(tool.c_str(), 0755);
     }
     std::vector<std::string> args() const { return zeruba::test::readLines(m_record + ".args"); }
@@ -179,7 +182,8 @@ TEST_F(ToolStandIn, AnErrorInTheToolsLogIsRaisedWithTheLog) {
         m_dm->BackupFDBByTool("", true, m_temp.path() + "/x.fbk", dataDbFile());
         FAIL() << "the backup by tool raises";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "バックアップ中にエラーが発生しました。\rgbak: ERROR: cannot open backup file\n");
+        EXPECT_EQ(std::string(e.what()),
+                  "バックアップ中にエラーが発生しました。\rgbak: ERROR: cannot open backup file\n");
     }
     writeTool("gbak: something went wrong", 3);
     EXPECT_THROW(m_dm->BackupFDBByTool("", true, m_temp.path() + "/x.fbk", dataDbFile()), std::runtime_error)

@@ -85,13 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{335544352, -551, "（アクセスは許可されていません）"},
         TextCase{335544375, -901, "（データベースが使用できません）"},
         TextCase{335544466, -530,
-                 "（他のテーブルが参照しているか？ 又は、マスターが登録されていません。,『キーの追加・削除・変更はできません』）"},
+                 "（他のテーブルが参照しているか？ "
+                 "又は、マスターが登録されていません。,『キーの追加・削除・変更はできません』）"},
         TextCase{335544472, -902, "（ユーザー名とパスワードが定義されていません。）"},
         TextCase{335544665, -803, "（同じコードが登録されています。「PRIMARY KEY またはUNIQUE KEY 制約に違反」）"},
         TextCase{335544701, -901, "（符号なし16 ビット整数を入力してください）"},
         TextCase{336330766, 0, "（データベースの上書きはできません。）"},
         // Rows that hold only for one SQL code.
-        TextCase{335544788, -901, "（操作を実行することができません。データベースのSYSDBAか所有者のどちらかでなければなりません。）"},
+        TextCase{335544788, -901,
+                 "（操作を実行することができません。データベースのSYSDBAか所有者のどちらかでなければなりません。）"},
         TextCase{335544788, -902, " "},
         TextCase{336330817, -902, "（ディレクトリ名・データーベスに全角文字は使用できません。）"},
         TextCase{336330817, -901, " "},
@@ -124,7 +126,8 @@ TEST_F(ErrorReport, WritesBothLogFilesWithTheirExactLines) {
     ReportDbError(dbError(335544336, -913, "deadlock\nupdate conflicts with concurrent update"), "TDM.funcPutSysReg",
                   "");
     const std::string bytes = zeruba::test::readFile(m_temp.path() + "/log/ErrFbAccess.log");
-    const std::regex first(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d,PC-07,100010003,Serial=,AppVer=,DBName=dbserver:,DataVer=)");
+    const std::regex first(
+        R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d,PC-07,100010003,Serial=,AppVer=,DBName=dbserver:,DataVer=)");
     const std::string second =
         "Error=TDM.funcPutSysReg [335544336] (-913) （デッドロック：変更できません。）,deadlock update conflicts "
         "with concurrent update";
@@ -227,8 +230,7 @@ TEST_P(FatalReport, ShowsTheClosingTextAndEndsTheProcess) {
     EXPECT_EQ(shown[0], platform::ScriptedInteraction::recordLine(expected));
     const auto log = lines(".log");
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_TRUE(log[1].starts_with("Error=TDM.fnGetDataBaseVer [" + std::to_string(c.status) + "] (-902) "))
-        << log[1];
+    EXPECT_TRUE(log[1].starts_with("Error=TDM.fnGetDataBaseVer [" + std::to_string(c.status) + "] (-902) ")) << log[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
                               "切断されました。") +
                       kRestartText},
-        FatalCase{"consistency_check", 335544333, 1, "", std::string("（isc 内部のソフトウェア一貫性チェック）") + kRestartText}),
+        FatalCase{"consistency_check", 335544333, 1, "",
+                  std::string("（isc 内部のソフトウェア一貫性チェック）") + kRestartText}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
 // A log folder the program may not write: the message is shown all the same.

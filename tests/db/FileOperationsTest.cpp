@@ -159,8 +159,9 @@ TEST_F(FileOperations, DroppingADataDatabaseDeletesItsFile) {
     EXPECT_FALSE(fs::exists(dataDbFile()));
     EXPECT_FALSE(m_dm->AccDatDropDatabase("", m_dataFolder));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。\r\r"
-                                          "[詳細情報]\rIBXエラーコード:335544344"));
+    EXPECT_TRUE(
+        messages()[0].starts_with("ユーザーデータベースの削除処理に失敗しました。\r接続パスを確認して下さい。\r\r"
+                                  "[詳細情報]\rIBXエラーコード:335544344"));
 }
 
 } // namespace

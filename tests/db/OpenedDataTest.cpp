@@ -103,7 +103,8 @@ TEST_F(OpenedData, SystemAccountsAndUserCodes) {
 
 TEST_F(OpenedData, TheUsualBranchFollowsRightsAndDataKind) {
     dat("INSERT INTO ACCDEF1 (REC, SHOUGOU) VALUES (1, :NAME)", {{"NAME", "株式会社ゼルバ"}});
-    const std::string branch = "INSERT INTO SISETUMST (SCODE, SNAME, MB_JIGYOU, XSTR) VALUES (:CODE, :NAME, :KIND, :XSTR)";
+    const std::string branch =
+        "INSERT INTO SISETUMST (SCODE, SNAME, MB_JIGYOU, XSTR) VALUES (:CODE, :NAME, :KIND, :XSTR)";
     dat(branch, {{"CODE", "00"}, {"NAME", "本部"}, {"KIND", "2"}, {"XSTR", "COLOR=255"}});
     dat(branch, {{"CODE", "01"}, {"NAME", "本店"}, {"KIND", "3"}, {"XSTR", "NAME=a\r\ncolor=65280"}});
     dat(branch, {{"CODE", "02"}, {"NAME", "支店"}, {"KIND", "4"}, {"XSTR", ""}});
@@ -204,8 +205,7 @@ TEST_P(CloudShareRule, DependsOnEditionAndMode) {
 INSTANTIATE_TEST_SUITE_P(Cases, CloudShareRule,
                          ::testing::Values(RuleCase{"standard_stand_alone", 0, 0, true},
                                            RuleCase{"standard_client_server", 0, 1, true},
-                                           RuleCase{"standard_mode_2", 0, 2, false},
-                                           RuleCase{"merivald", 1, 0, false}),
+                                           RuleCase{"standard_mode_2", 0, 2, false}, RuleCase{"merivald", 1, 0, false}),
                          [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(OperatorRights, UnrestrictedByRightsOfficeOrJobLevel) {

@@ -39,15 +39,14 @@ TEST_F(OperatorSettings, ANewOperatorGetsADefaultRowAndKeys) {
     EXPECT_EQ(sysValue("SELECT COUNT(*) FROM SYSDEF WHERE OPCODE=" + std::to_string(op)), "1");
     EXPECT_EQ(sysValue("SELECT DICSWITCH || ',' || DicTekAuto || ',' || DicTorAuto || ',' || SankakuPlus FROM SYSDEF"),
               "0,1,1,1");
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, std::string>>{{"摘要＿辞書開く区分", "1"},
-                                                          {"摘要＿連想開く区分", "0"},
-                                                          {"摘要＿自動開く区分", "1"},
-                                                          {"摘要＿入力なし区分", "0"},
-                                                          {"取引先＿辞書開く区分", "1"},
-                                                          {"取引先＿連想開く区分", "0"},
-                                                          {"取引先＿自動開く区分", "1"},
-                                                          {"取引先＿入力なし区分", "0"}}) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"摘要＿辞書開く区分", "1"},
+                                                                                      {"摘要＿連想開く区分", "0"},
+                                                                                      {"摘要＿自動開く区分", "1"},
+                                                                                      {"摘要＿入力なし区分", "0"},
+                                                                                      {"取引先＿辞書開く区分", "1"},
+                                                                                      {"取引先＿連想開く区分", "0"},
+                                                                                      {"取引先＿自動開く区分", "1"},
+                                                                                      {"取引先＿入力なし区分", "0"}}) {
         EXPECT_EQ(key(op, name), value) << name;
     }
     EXPECT_EQ(config::SystemDef.DataPath, "") << "a new operator has no last data folder";
@@ -65,7 +64,8 @@ TEST_F(OperatorSettings, ANewOperatorGetsADefaultRowAndKeys) {
 TEST_F(OperatorSettings, AnExistingRowFillsTheSharedSettings) {
     const int op = config::SystemDef.OperatorCode;
     sys("INSERT INTO SYSDEF (OPCODE, DataDir, FontName, MFWidth, ColHeaderGradColor1, Reserve2, Reserve4, SSTR) "
-        "VALUES (" + std::to_string(op) + ", :DIR, :FONT, 1024, 255, 6, 513, 'x')",
+        "VALUES (" +
+            std::to_string(op) + ", :DIR, :FONT, 1024, 255, 6, 513, 'x')",
         {{"DIR", "/data/会社 A"}, {"FONT", "ＭＳ ゴシック"}});
     sys("INSERT INTO SYSTEMINI (REC, RESERVE1, RESERVE2, SSTR) VALUES (10, 3, 4, :SSTR)",
         {{"SSTR", "NAME=山田会計事務所\r\nJYUSHO=東京都\r\nTEL=03-0000-0000"}});
@@ -160,7 +160,8 @@ TEST_F(OperatorSettings, AFailingSystemIniReadIsReportedAloneAndRaisedInsideACal
     m_dm->IBTransactionDEF.rollback();
     EXPECT_FALSE(m_dm->GetSysIni(rec));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].starts_with("システム情報の取得に失敗しました。\rアプリケーションを終了します。\r\r[詳細情報]"));
+    EXPECT_TRUE(
+        messages()[0].starts_with("システム情報の取得に失敗しました。\rアプリケーションを終了します。\r\r[詳細情報]"));
     // The same missing tables fail the whole load, which is reported once more.
     EXPECT_FALSE(m_dm->fnGetSysDef());
     EXPECT_TRUE(logLines("ErrFbAccess.txt").at(1).starts_with("Error=TDM.fnGetSysDef ["));

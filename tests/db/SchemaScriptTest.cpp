@@ -34,24 +34,29 @@ TEST_P(SplitSchemaScript, CutsByTheTerminatorConvention) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitSchemaScript,
-    ::testing::Values(
-        SplitCase{"blank_and_comment_lines_between", "-- head\n\nCREATE TABLE A (X INTEGER);\n  -- c\nDROP TABLE A;\n",
-                  {"CREATE TABLE A (X INTEGER)", "DROP TABLE A"},
-                  {3, 5}},
-        SplitCase{"multi_line_and_trailing_blanks", "CREATE TABLE A (\n  X INTEGER\n);  \r\n",
-                  {"CREATE TABLE A (\n  X INTEGER\n)"},
-                  {1}},
-        // A comment line inside a statement does not end it, even with the terminator.
-        SplitCase{"comment_line_inside_statement", "SELECT 1\n-- not the end;\nFROM RDB$DATABASE;\n",
-                  {"SELECT 1\n-- not the end;\nFROM RDB$DATABASE"},
-                  {1}},
-        // A semicolon inside a line is no terminator; only the line's end counts.
-        SplitCase{"terminator_only_at_line_end", "INSERT INTO T VALUES ('a;b')\n;\n", {"INSERT INTO T VALUES ('a;b')\n"}, {1}},
-        SplitCase{"set_term_switches_and_is_not_sent",
-                  "SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  X = 1;\nEND^\nSET TERM ; ^\nCOMMIT;\n",
-                  {"CREATE PROCEDURE P AS\nBEGIN\n  X = 1;\nEND", "COMMIT"},
-                  {2, 7}},
-        SplitCase{"no_statements", "\n-- only comments\n\n", {}, {}}),
+    ::testing::Values(SplitCase{"blank_and_comment_lines_between",
+                                "-- head\n\nCREATE TABLE A (X INTEGER);\n  -- c\nDROP TABLE A;\n",
+                                {"CREATE TABLE A (X INTEGER)", "DROP TABLE A"},
+                                {3, 5}},
+                      SplitCase{"multi_line_and_trailing_blanks",
+                                "CREATE TABLE A (\n  X INTEGER\n);  \r\n",
+                                {"CREATE TABLE A (\n  X INTEGER\n)"},
+                                {1}},
+                      // A comment line inside a statement does not end it, even with the terminator.
+                      SplitCase{"comment_line_inside_statement",
+                                "SELECT 1\n-- not the end;\nFROM RDB$DATABASE;\n",
+                                {"SELECT 1\n-- not the end;\nFROM RDB$DATABASE"},
+                                {1}},
+                      // A semicolon inside a line is no terminator; only the line's end counts.
+                      SplitCase{"terminator_only_at_line_end",
+                                "INSERT INTO T VALUES ('a;b')\n;\n",
+                                {"INSERT INTO T VALUES ('a;b')\n"},
+                                {1}},
+                      SplitCase{"set_term_switches_and_is_not_sent",
+                                "SET TERM ^ ;\nCREATE PROCEDURE P AS\nBEGIN\n  X = 1;\nEND^\nSET TERM ; ^\nCOMMIT;\n",
+                                {"CREATE PROCEDURE P AS\nBEGIN\n  X = 1;\nEND", "COMMIT"},
+                                {2, 7}},
+                      SplitCase{"no_statements", "\n-- only comments\n\n", {}, {}}),
     [](const ::testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(SplitSchemaScriptErrors, UnterminatedStatementAndWrongSetTermAreRefused) {
@@ -62,7 +67,8 @@ TEST(SplitSchemaScriptErrors, UnterminatedStatementAndWrongSetTermAreRefused) {
 
 TEST(SchemaDir, PrefersTheCopyBesideTheProgram) {
     const std::string besideProgram = platform::programDir() + "/schema";
-    ASSERT_TRUE(platform::fileExists(besideProgram + "/system.sql")) << "the build copies the scripts to " << besideProgram;
+    ASSERT_TRUE(platform::fileExists(besideProgram + "/system.sql"))
+        << "the build copies the scripts to " << besideProgram;
     EXPECT_EQ(schemaDir(), besideProgram);
 }
 

@@ -201,8 +201,8 @@ TEST_F(ServerFixture, AWrongPasswordIsExplainedAndNeverLogged) {
     ASSERT_EQ(m_ui.messageTexts().size(), 1u);
     EXPECT_TRUE(m_ui.messageTexts()[0].ends_with("\r（ユーザー名とパスワードが定義されていません。）"))
         << m_ui.messageTexts()[0];
-    EXPECT_EQ(m_dm->IBDatabaseDEF.paramLines(),
-              (std::vector<std::string>{"user_name=" + config::SystemDef.UserName, "password=*****", "lc_ctype=SJIS_0208"}));
+    EXPECT_EQ(m_dm->IBDatabaseDEF.paramLines(), (std::vector<std::string>{"user_name=" + config::SystemDef.UserName,
+                                                                          "password=*****", "lc_ctype=SJIS_0208"}));
     const std::string log = logText();
     EXPECT_NE(log.find("Error=TDM.fnAccDefConnected [335544472]"), std::string::npos) << log;
     EXPECT_NE(log.find(",DBName=localhost:,"), std::string::npos) << "no data database named yet";
@@ -266,8 +266,7 @@ TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
     m_dm->AccDatDisconnect("", false, false);
 
     config::SystemDef.Password = "not-the-password";
-    EXPECT_THROW(m_dm->BackupFDBByTool("localhost", true, m_temp.path() + "/denied.fbk", database),
-                 std::runtime_error);
+    EXPECT_THROW(m_dm->BackupFDBByTool("localhost", true, m_temp.path() + "/denied.fbk", database), std::runtime_error);
     EXPECT_TRUE(m_ui.messageTexts().empty());
 }
 
@@ -301,8 +300,8 @@ TEST_F(ServerFixture, ABrokenConnectionEndsTheProgramWithTheNetworkText) {
     EXPECT_EQ(shown[0].find("※注意"), std::string::npos) << "client/server mode: no stand-alone note";
     const std::vector<std::string> log = zeruba::test::readLines(m_temp.path() + "/log/ErrFbAccess.log");
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_NE(log[0].find(",PROBE,0,Serial=,AppVer=,DBName=127.0.0.1/" + std::to_string(relay.port()) +
-                          ":127.0.0.1/" + std::to_string(relay.port()) + ":" + m_dataFolder + "/vnacc.fdb,DataVer="),
+    EXPECT_NE(log[0].find(",PROBE,0,Serial=,AppVer=,DBName=127.0.0.1/" + std::to_string(relay.port()) + ":127.0.0.1/" +
+                          std::to_string(relay.port()) + ":" + m_dataFolder + "/vnacc.fdb,DataVer="),
               std::string::npos)
         << log[0];
     // A connection that breaks while in use is reported as a read error.
@@ -311,10 +310,9 @@ TEST_F(ServerFixture, ABrokenConnectionEndsTheProgramWithTheNetworkText) {
 
 TEST_F(ServerFixture, NoServerListeningEndsTheProgramAsWell) {
     const std::string messages = m_temp.path() + "/messages.txt";
-    const zeruba::test::ProcessResult result =
-        zeruba::test::runProcess(zeruba::test::binDir() + "/test_db_probe",
-                                 {"127.0.0.1/" + std::to_string(zeruba::test::unusedLoopbackPort()), m_dataFolder, m_temp.path() + "/log",
-                                  messages});
+    const zeruba::test::ProcessResult result = zeruba::test::runProcess(
+        zeruba::test::binDir() + "/test_db_probe", {"127.0.0.1/" + std::to_string(zeruba::test::unusedLoopbackPort()),
+                                                    m_dataFolder, m_temp.path() + "/log", messages});
     EXPECT_EQ(result.exitCode, kFatalDbStopExitCode) << result.out << result.err;
     EXPECT_EQ(zeruba::test::readLines(messages).size(), 1u);
     const std::vector<std::string> log = zeruba::test::readLines(m_temp.path() + "/log/ErrFbAccess.txt");

@@ -33,32 +33,33 @@ TEST_P(RegRead, ConvertsTheStoredText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegRead,
-    ::testing::Values(
-        ReadCase{"text", "abc", "文字", RegTable::AccReg, std::string("abc")},
-        ReadCase{"empty_text_is_one_blank", "", "文字", RegTable::SysReg, std::string(" ")},
-        ReadCase{"accreg_true_any_case", "true", "論理", RegTable::AccReg, true},
-        ReadCase{"sysreg_true_exactly", "true", "論理", RegTable::SysReg, false},
-        ReadCase{"sysreg_upper_true", "TRUE", "論理", RegTable::SysReg, true},
-        ReadCase{"false_text", "FALSE", "論理", RegTable::AccReg, false},
-        ReadCase{"date", "2024/02/29", "日付", RegTable::AccReg, Date::fromYmd(2024, 2, 29)},
-        ReadCase{"date_with_dashes", "2024-2-9", "日付", RegTable::SysReg, Date::fromYmd(2024, 2, 9)},
-        ReadCase{"no_date", "abc", "日付", RegTable::AccReg, Date()},
-        ReadCase{"empty_date", "", "日付", RegTable::AccReg, Date()},
-        ReadCase{"integer", "-42", "整数", RegTable::AccReg, std::int32_t{-42}},
-        ReadCase{"integer_blanks", " 7 ", "整数", RegTable::SysReg, std::int32_t{7}},
-        ReadCase{"integer_letters", "abc", "整数", RegTable::AccReg, std::int32_t{0}},
-        ReadCase{"integer_overflow", "4294967296", "整数", RegTable::AccReg, std::int32_t{0}},
-        ReadCase{"currency", "1234.5678", "金額", RegTable::AccReg, Currency::fromUnits(12345678)},
-        ReadCase{"currency_letters", "abc", "金額", RegTable::SysReg, Currency()},
-        ReadCase{"real", "0.125", "実数", RegTable::AccReg, 0.125},
-        ReadCase{"real_letters", "abc", "実数", RegTable::AccReg, 0.0},
-        ReadCase{"datetime", "2024/01/05 13:04:59", "日時", RegTable::AccReg,
-                 RegDateTime{Date::fromYmd(2024, 1, 5), 13 * 3600 + 4 * 60 + 59}},
-        ReadCase{"datetime_without_time", "2024/01/05", "日時", RegTable::AccReg, RegDateTime{Date::fromYmd(2024, 1, 5), 0}},
-        ReadCase{"datetime_letters", "abc", "日時", RegTable::AccReg, RegDateTime{}},
-        ReadCase{"sysreg_has_no_real", "1.5", "実数", RegTable::SysReg, std::string("Data Type Error")},
-        ReadCase{"sysreg_has_no_datetime", "2024/01/05", "日時", RegTable::SysReg, std::string("Data Type Error")},
-        ReadCase{"unknown_type", "1", "数値", RegTable::AccReg, std::string("Data Type Error")}),
+    ::testing::Values(ReadCase{"text", "abc", "文字", RegTable::AccReg, std::string("abc")},
+                      ReadCase{"empty_text_is_one_blank", "", "文字", RegTable::SysReg, std::string(" ")},
+                      ReadCase{"accreg_true_any_case", "true", "論理", RegTable::AccReg, true},
+                      ReadCase{"sysreg_true_exactly", "true", "論理", RegTable::SysReg, false},
+                      ReadCase{"sysreg_upper_true", "TRUE", "論理", RegTable::SysReg, true},
+                      ReadCase{"false_text", "FALSE", "論理", RegTable::AccReg, false},
+                      ReadCase{"date", "2024/02/29", "日付", RegTable::AccReg, Date::fromYmd(2024, 2, 29)},
+                      ReadCase{"date_with_dashes", "2024-2-9", "日付", RegTable::SysReg, Date::fromYmd(2024, 2, 9)},
+                      ReadCase{"no_date", "abc", "日付", RegTable::AccReg, Date()},
+                      ReadCase{"empty_date", "", "日付", RegTable::AccReg, Date()},
+                      ReadCase{"integer", "-42", "整数", RegTable::AccReg, std::int32_t{-42}},
+                      ReadCase{"integer_blanks", " 7 ", "整数", RegTable::SysReg, std::int32_t{7}},
+                      ReadCase{"integer_letters", "abc", "整数", RegTable::AccReg, std::int32_t{0}},
+                      ReadCase{"integer_overflow", "4294967296", "整数", RegTable::AccReg, std::int32_t{0}},
+                      ReadCase{"currency", "1234.5678", "金額", RegTable::AccReg, Currency::fromUnits(12345678)},
+                      ReadCase{"currency_letters", "abc", "金額", RegTable::SysReg, Currency()},
+                      ReadCase{"real", "0.125", "実数", RegTable::AccReg, 0.125},
+                      ReadCase{"real_letters", "abc", "実数", RegTable::AccReg, 0.0},
+                      ReadCase{"datetime", "2024/01/05 13:04:59", "日時", RegTable::AccReg,
+                               RegDateTime{Date::fromYmd(2024, 1, 5), 13 * 3600 + 4 * 60 + 59}},
+                      ReadCase{"datetime_without_time", "2024/01/05", "日時", RegTable::AccReg,
+                               RegDateTime{Date::fromYmd(2024, 1, 5), 0}},
+                      ReadCase{"datetime_letters", "abc", "日時", RegTable::AccReg, RegDateTime{}},
+                      ReadCase{"sysreg_has_no_real", "1.5", "実数", RegTable::SysReg, std::string("Data Type Error")},
+                      ReadCase{"sysreg_has_no_datetime", "2024/01/05", "日時", RegTable::SysReg,
+                               std::string("Data Type Error")},
+                      ReadCase{"unknown_type", "1", "数値", RegTable::AccReg, std::string("Data Type Error")}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 struct WriteCase {
@@ -79,21 +80,20 @@ TEST_P(RegWrite, WritesTheTextForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegWrite,
-    ::testing::Values(
-        WriteCase{"text", std::string("値"), "文字", RegTable::AccReg, "値"},
-        WriteCase{"integer_as_text", std::int32_t{5}, "文字", RegTable::AccReg, "5"},
-        WriteCase{"boolean", true, "論理", RegTable::SysReg, "TRUE"},
-        WriteCase{"boolean_false", false, "論理", RegTable::AccReg, "FALSE"},
-        WriteCase{"date", Date::fromYmd(2023, 4, 1), "日付", RegTable::AccReg, "2023/04/01"},
-        WriteCase{"zero_date_is_empty", Date(), "日付", RegTable::SysReg, ""},
-        WriteCase{"integer", std::int32_t{-3}, "整数", RegTable::AccReg, "-3"},
-        WriteCase{"integer_from_text", std::string("12"), "整数", RegTable::AccReg, "12"},
-        WriteCase{"currency", Currency::fromUnits(-15000), "金額", RegTable::AccReg, "-1.5"},
-        WriteCase{"real", 0.1, "実数", RegTable::AccReg, "0.1"},
-        WriteCase{"datetime", RegDateTime{Date::fromYmd(2024, 12, 31), 86399}, "日時", RegTable::AccReg,
-                  "2024/12/31 23:59:59"},
-        WriteCase{"real_not_in_sysreg", 0.5, "実数", RegTable::SysReg, std::nullopt},
-        WriteCase{"unknown_type_is_null", std::string("x"), "不明", RegTable::AccReg, std::nullopt}),
+    ::testing::Values(WriteCase{"text", std::string("値"), "文字", RegTable::AccReg, "値"},
+                      WriteCase{"integer_as_text", std::int32_t{5}, "文字", RegTable::AccReg, "5"},
+                      WriteCase{"boolean", true, "論理", RegTable::SysReg, "TRUE"},
+                      WriteCase{"boolean_false", false, "論理", RegTable::AccReg, "FALSE"},
+                      WriteCase{"date", Date::fromYmd(2023, 4, 1), "日付", RegTable::AccReg, "2023/04/01"},
+                      WriteCase{"zero_date_is_empty", Date(), "日付", RegTable::SysReg, ""},
+                      WriteCase{"integer", std::int32_t{-3}, "整数", RegTable::AccReg, "-3"},
+                      WriteCase{"integer_from_text", std::string("12"), "整数", RegTable::AccReg, "12"},
+                      WriteCase{"currency", Currency::fromUnits(-15000), "金額", RegTable::AccReg, "-1.5"},
+                      WriteCase{"real", 0.1, "実数", RegTable::AccReg, "0.1"},
+                      WriteCase{"datetime", RegDateTime{Date::fromYmd(2024, 12, 31), 86399}, "日時", RegTable::AccReg,
+                                "2024/12/31 23:59:59"},
+                      WriteCase{"real_not_in_sysreg", 0.5, "実数", RegTable::SysReg, std::nullopt},
+                      WriteCase{"unknown_type_is_null", std::string("x"), "不明", RegTable::AccReg, std::nullopt}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(RegWriteErrors, AValueThatDoesNotFitItsTypeIsRefused) {
@@ -178,7 +178,8 @@ TEST_F(SettingsTables, AFailedOperatorKeyIsShownOnceAndGivesNoValue) {
     EXPECT_EQ(m_dm->funcGetSysReg("表示区分", "整数", "3"), TRegValue());
     m_dm->funcPutSysReg("表示区分", "整数", std::int32_t{1});
     ASSERT_EQ(messages().size(), 2u);
-    EXPECT_TRUE(messages()[0].starts_with("システム共通変数の取得に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544569"));
+    EXPECT_TRUE(
+        messages()[0].starts_with("システム共通変数の取得に失敗しました。\r\r[詳細情報]\rIBXエラーコード:335544569"));
     EXPECT_TRUE(messages()[1].starts_with("システム共通変数の保存に失敗しました。"));
     EXPECT_FALSE(m_dm->IBTransactionDEF.isActive());
 }
@@ -207,8 +208,8 @@ TEST_F(SettingsTables, ImagesAreWrittenToTheTemporaryFolderByTheirStoredType) {
     const std::string image = m_temp.path() + "/logo.png";
     const std::string bytes("\x89PNG\r\n\x1a\n\0\x01\x02", 11);
     zeruba::test::writeFile(image, bytes);
-    for (const auto& [type, extension] : std::vector<std::pair<std::string, std::string>>{
-             {"JPG", ".jpg"}, {"画像", ".bmp"}, {"BMP", ".bmp"}}) {
+    for (const auto& [type, extension] :
+         std::vector<std::pair<std::string, std::string>>{{"JPG", ".jpg"}, {"画像", ".bmp"}, {"BMP", ".bmp"}}) {
         funcPutAccRegBlob("G", "LOGO", type, image);
         const TRegValue value = funcGetAccRegBlob("G", "LOGO");
         const std::string* path = std::get_if<std::string>(&value);

@@ -1,7 +1,7 @@
 #include "export/XmlSaveDoc.h"
 
-#include "tests/support/ChildProcess.h"
 #include "XmlCheck.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "export/XmlSaveDoc.h"
 
-#include "tests/support/ChildProcess.h"
 #include "XmlCheck.h"
 #include "platform/AtomicFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

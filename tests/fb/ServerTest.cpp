@@ -47,7 +47,8 @@ protected:
 
 TEST(ServerErrorTest, NoServerListening) {
     Database db;
-    db.setName(Database::makeName(std::string(kServerHost) + "/" + std::to_string(zeruba::test::unusedLoopbackPort()), "/tmp/none.fdb"));
+    db.setName(Database::makeName(std::string(kServerHost) + "/" + std::to_string(zeruba::test::unusedLoopbackPort()),
+                                  "/tmp/none.fdb"));
     db.setLogin(serverUser(), serverPassword());
     try {
         db.attach();

@@ -115,8 +115,7 @@ TEST_F(AtomicFile, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
 }
 
 // The file written in pieces, by the caller's thread and by the writer's own.
-class AtomicFileWriterModes : public AtomicFile,
-                              public ::testing::WithParamInterface<AtomicFileWriter::Mode> {};
+class AtomicFileWriterModes : public AtomicFile, public ::testing::WithParamInterface<AtomicFileWriter::Mode> {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, AtomicFileWriterModes,
                          ::testing::Values(AtomicFileWriter::Mode::Direct, AtomicFileWriter::Mode::Background));

@@ -97,9 +97,12 @@ TEST(SpecialFolders, TempDirIsTheExistingFolderNamedByTempElseTmpdir) {
         std::string expected;
     };
     const Case cases[] = {
-        {existing + "/", std::nullopt, existing}, {missing, existing, ""}, // a TEMP naming a missing folder is not
-                                                                           // replaced by TMPDIR
-        {std::nullopt, existing, existing},       {"", existing, existing}, {std::nullopt, missing, ""},
+        {existing + "/", std::nullopt, existing},
+        {missing, existing, ""}, // a TEMP naming a missing folder is not
+                                 // replaced by TMPDIR
+        {std::nullopt, existing, existing},
+        {"", existing, existing},
+        {std::nullopt, missing, ""},
         {std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {

@@ -14,8 +14,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -172,7 +172,9 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-std::string binDir() { return ZERUBA_TEST_BIN_DIR; }
+std::string binDir() {
+    return ZERUBA_TEST_BIN_DIR;
+}
 
 } // namespace zeruba::test
 

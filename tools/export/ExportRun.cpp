@@ -1,9 +1,9 @@
 #include "tools/export/ExportRun.h"
 
-#include "config/Version.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
+#include "config/Version.h"
 #include "db/AccInfo.h"
 #include "db/EraTable.h"
 #include "db/ErrorReport.h"

@@ -162,7 +162,8 @@ TEST(DecliningBalanceRates, GeneratorRefusesADamagedDataFile) {
     const test::ProcessResult result = test::runProcess(
         cmake, {"-DINPUT=" + dir.file("rates.csv"), "-DOUTPUT=" + dir.file("out.cpp"), "-P", kGenerator.string()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(zeruba::test::readFile(dir.file("out.cpp")).find("{10, {250, 334, 4448}, {200, 250, 6552}},"), std::string::npos);
+    EXPECT_NE(zeruba::test::readFile(dir.file("out.cpp")).find("{10, {250, 334, 4448}, {200, 250, 6552}},"),
+              std::string::npos);
 }
 
 } // namespace
