@@ -1,8 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <charconv>
-#include <cstdint>
-
 namespace zeruba::app {
 
 namespace {
@@ -24,30 +21,6 @@ std::string argumentField(std::string_view argument, int index) {
         start = i + 1;
     }
     return {};
-}
-
-std::optional<std::int32_t> parseInt32(std::string_view text) {
-    std::string_view body = text;
-    bool negative = false;
-    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
-        negative = body.front() == '-';
-        body.remove_prefix(1);
-    }
-    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    // Parsed as 64 bits first so that a value just beyond the 32-bit range is told apart
-    // from an overflow of the parser itself; both are refused.
-    long long value = 0;
-    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, 10);
-    if (ec != std::errc() || ptr != body.data() + body.size()) {
-        return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value < INT32_MIN || value > INT32_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(value);
 }
 
 std::string notAnIntegerText(std::string_view field) {

@@ -2,6 +2,8 @@
 
 // The caller handshake argument: "handle,message,function,path".
 
+#include "platform/AsciiText.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ namespace zeruba::app {
 std::string argumentField(std::string_view argument, int index);
 
 // A decimal integer of 32 bits with an optional sign, nothing else; nullopt otherwise.
-std::optional<std::int32_t> parseInt32(std::string_view text);
+using platform::parseInt32;
 
 // The conversion error of a field: "'%s' は整数ではありません" with the field's text
 // (a very long field is shortened in the message).

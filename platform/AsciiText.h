@@ -5,6 +5,10 @@
 // compare exactly. The settings texts (user names, host names, passwords) change case
 // by the same rule: ASCII letters only, other characters stay as they are.
 
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +64,31 @@ inline std::string_view trimBlanks(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
+}
+
+// A decimal integer of 32 bits with an optional sign, nothing else; nullopt otherwise.
+inline std::optional<std::int32_t> parseInt32(std::string_view text) {
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (body.empty() || body.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // Parsed as 64 bits first so that a value just beyond the 32-bit range is told apart
+    // from an overflow of the parser itself; both are refused.
+    long long value = 0;
+    const auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, 10);
+    if (ec != std::errc() || ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace zeruba::platform
