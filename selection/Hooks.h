@@ -19,4 +19,18 @@ using THostQueryProc = std::function<int(int code, const std::string& arg)>;
 inline TSyoriKidouProc SyoriKidou;
 inline THostQueryProc HostQuery;
 
+// The question "how many process windows other than the host's menu are open".
+constexpr int kHostQueryOpenProcesses = 10;
+
+// The wizard's answer to every question: 0. It has no menu and opens no other
+// process windows, so no launch is ever refused for their sake.
+inline int hostQueryAnswersZero(int /*code*/, const std::string& /*arg*/) {
+    return 0;
+}
+
+// True when a host is installed and reports process windows other than its menu.
+inline bool hostHasOpenProcesses() {
+    return HostQuery && HostQuery(kHostQueryOpenProcesses, std::string()) > 0;
+}
+
 } // namespace zeruba::selection
