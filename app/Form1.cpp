@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "selection/Hooks.h"
+#include "selection/SyoriKidou.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -142,9 +143,9 @@ void TForm1::failStartup(const std::string& text) {
 
 void TForm1::FormCreate() {
     // 1. Hooks of the framework's screens.
-    selection::HostQuery = [](int, const std::string&) { return 0; };
-    // The named process launcher and the data verification routine are installed here
-    // once the data selection and the data opening checks exist.
+    selection::HostQuery = selection::hostQueryAnswersZero;
+    selection::SyoriKidou = selection::launcher::SyoriKidou;
+    // TODO: install the data verification routine in db::DataCheckHook with the data opening checks.
 
     // 2.
     m_systemDrive = "/";

@@ -7,6 +7,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/TerminationSignals.h"
+#include "selection/Processes.h"
 
 #include <QApplication>
 #include <QFont>
@@ -101,6 +102,8 @@ int runProgram(int argc, char** argv) {
     QApplication::setApplicationName("zeruba-rendo");
     QApplication::setApplicationDisplayName(kApplicationTitle);
 
+    // The processes register themselves before the main window exists.
+    selection::registerProcesses();
     auto form = std::make_unique<TForm1>(arguments);
     platform::setImmediateExitHandler([&form] { form.reset(); });
     // From here on a termination signal is a close from outside; it takes effect once
