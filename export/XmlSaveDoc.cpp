@@ -282,7 +282,8 @@ void TXmlSaveDoc::SpoolTo(const std::string& path) {
     if (m_spool || m_closed) {
         throw std::logic_error("TXmlSaveDoc: the document is spooled already");
     }
-    m_spool = std::make_unique<platform::AtomicFileWriter>(path, 0644, platform::AtomicFileWriter::Mode::Background);
+    m_spool =
+        std::make_unique<platform::AtomicFileWriter>(path, std::nullopt, platform::AtomicFileWriter::Mode::Background);
     m_spool->write(m_buffer->view());
     m_buffer->truncate(0);
 }

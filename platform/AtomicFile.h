@@ -5,6 +5,7 @@
 // point leaves the old file untouched and removes the temporary file.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,32 +22,47 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws FileWriteError with a message naming the path and the system error.
-// A new file gets the given mode exactly (the umask does not apply); an existing file
-// keeps its own mode, and its owner and group where the writer may set them (root).
-// A symbolic link is followed: the file it points to is replaced, the link stays.
-// The temporary file is "<folder>/.<name>.XXXXXX"; the folder must be writable.
-void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+// The mode of a file a writer creates: nullopt gives what creating a file gives
+// everywhere else, 0666 less the process's umask; a given mode is set exactly (the umask
+// does not apply), for files whose permissions are part of their purpose (a key file,
+// a database a server must reach).
+using NewFileMode = std::optional<mode_t>;
 
-// A file written in pieces and put in place at once, by the rules of
-// writeFileAtomically: the pieces go to the temporary file beside the target, and
-// commit() flushes it to disk and renames it over the target. Until commit() the
-// target is untouched; a writer destroyed without a successful commit() removes its
-// temporary file (a process killed outright leaves it behind, hidden by its leading
-// dot).
+// Throws FileWriteError with a message naming the path and the system error.
+// A new file gets newFileMode (above); an existing file keeps its own mode, and its owner
+// and group where the writer may set them (root). Only a regular file is ever replaced:
+// a folder, device, pipe or socket in its place is refused before anything is written.
+// A symbolic link is followed (a dangling one too): the file it points to is replaced,
+// the link stays.
 //
-// In the background mode the pieces are written by a thread of the writer's own, so
-// the caller goes on making the next piece while the last ones are written, and the
-// written part is handed to the disk as it grows, so that commit() has little left to
-// flush. At most a few MiB wait in memory; write() waits when more arrive. A failed
-// write is reported (FileWriteError) by the next write() or by commit(), and every
-// call after it reports it again.
+// The temporary file beside the target is hidden and named after the target, the
+// writing process's id and a random part (".<name>.<pid>.<random>"; a name too long for
+// the file system is shortened and carries a hash of the whole name instead), and the
+// writer holds an flock on it for its life. A writer removes the temporary files that
+// killed writers of the same target left behind: those whose process is gone and whose
+// lock is free. The folder must be writable.
+void writeFileAtomically(const std::string& path, std::string_view bytes, NewFileMode newFileMode = std::nullopt);
+
+// The file a write to path replaces: path with its folder resolved (symbolic links,
+// "..") and, when path names a symbolic link, the file the chain of links ends at,
+// whether it exists or not. Throws FileWriteError when the folder is missing or the
+// links loop.
+std::string atomicWriteTarget(const std::string& path);
+
+// Removes the temporary files that killed writers of target (a path as atomicWriteTarget
+// gives it) left in its folder: those whose process is gone and whose flock is free.
+// Files of live writers, of other targets and anything else are kept. Returns how many
+// were removed; a folder that cannot be read gives 0. Every writer does this first.
+std::size_t removeStaleTemporaryFiles(const std::string& target);
+
 class AtomicFileWriter {
 public:
     enum class Mode { Direct, Background };
 
-    // Creates the temporary file; throws FileWriteError when it cannot.
-    explicit AtomicFileWriter(const std::string& path, mode_t newFileMode = 0644, Mode mode = Mode::Direct);
+    // Creates the temporary file; throws FileWriteError when it cannot, or when the
+    // target is not a regular file.
+    explicit AtomicFileWriter(const std::string& path, NewFileMode newFileMode = std::nullopt,
+                              Mode mode = Mode::Direct);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -56,12 +72,15 @@ public:
     // takes no more pieces afterwards, whether it succeeded or not.
     void commit();
 
-    // The path the writer was given (the target of the rename).
+    // The path the writer was given.
     const std::string& path() const { return m_path; }
+    // The temporary file (empty once committed or failed).
+    const std::string& temporaryPath() const { return m_temp; }
     // Bytes handed to write() so far.
     std::uint64_t bytesWritten() const { return m_bytes; }
 
 private:
+    void createTemporaryFile(const std::string& dir, const std::string& stem, mode_t createMode);
     void writerLoop();
     void stopWriter();
     [[noreturn]] void fail(int error);

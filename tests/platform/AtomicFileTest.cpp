@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace zeruba::platform;
 using namespace zeruba::test;
@@ -22,14 +28,71 @@ protected:
 };
 
 TEST_F(AtomicFile, WritesANewFileWithTheGivenMode) {
-    writeFileAtomically(m_file, std::string("a\0b\r\n", 5));
+    writeFileAtomically(m_file, std::string("a\0b\r\n", 5), 0640);
     EXPECT_EQ(readFile(m_file), std::string("a\0b\r\n", 5));
-    EXPECT_EQ(fileMode(m_file), 0644u);
+    EXPECT_EQ(fileMode(m_file), 0640u);
 
     const std::string secret = m_dir.file("secret.ini");
     writeFileAtomically(secret, "Password=x\r\n", 0600);
     EXPECT_EQ(fileMode(secret), 0600u);
     EXPECT_EQ(listDir(m_dir.path()), (std::vector<std::string>{"secret.ini", "settings.ini"}));
+}
+
+// The umask is process-wide: every case runs in a child of its own.
+TEST_F(AtomicFile, ANewFileFollowsTheUmaskUnlessItsModeIsGiven) {
+    struct Case {
+        mode_t umask;
+        NewFileMode mode;
+        AtomicFileWriter::Mode writer;
+        unsigned expected;
+    };
+    const std::vector<Case> cases{
+        {077, std::nullopt, AtomicFileWriter::Mode::Direct, 0600},
+        {077, std::nullopt, AtomicFileWriter::Mode::Background, 0600},
+        {022, std::nullopt, AtomicFileWriter::Mode::Direct, 0644},
+        {002, std::nullopt, AtomicFileWriter::Mode::Background, 0664},
+        {077, 0660, AtomicFileWriter::Mode::Direct, 0660},
+        {022, 0600, AtomicFileWriter::Mode::Background, 0600},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        const std::string file = m_dir.file("new" + std::to_string(i) + ".xml");
+        EXPECT_EQ(runInChild([&] {
+                      umask(c.umask);
+                      AtomicFileWriter writer(file, c.mode, c.writer);
+                      writer.write("x");
+                      writer.commit();
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(fileMode(file), c.expected);
+    }
+}
+
+TEST_F(AtomicFile, AReplacedFileKeepsItsModeAndOwnerWhateverTheUmask) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    for (const unsigned mode : {0664u, 0600u, 0666u}) {
+        SCOPED_TRACE(mode);
+        writeFile(m_file, "old");
+        ASSERT_EQ(chmod(m_file.c_str(), mode), 0);
+        if (root) {
+            ASSERT_EQ(chown(m_file.c_str(), kNobody, kNobody), 0);
+        }
+        EXPECT_EQ(runInChild([&] {
+                      umask(077);
+                      writeFileAtomically(m_file, "new", 0640);
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(readFile(m_file), "new");
+        EXPECT_EQ(fileMode(m_file), mode);
+        struct stat st {};
+        ASSERT_EQ(stat(m_file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, root ? kNobody : geteuid());
+        EXPECT_EQ(st.st_gid, root ? kNobody : getegid());
+    }
 }
 
 TEST_F(AtomicFile, ReplacingKeepsTheExistingMode) {
@@ -62,6 +125,72 @@ TEST_F(AtomicFile, AFolderInPlaceOfTheFileFailsAndLeavesNoTemporaryFile) {
     }
     EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
     EXPECT_TRUE(listDir(m_file).empty());
+}
+
+// Replacing by rename would put a file in place of a device, pipe or socket (even
+// /dev/full for root): the writer refuses before it creates anything.
+TEST_F(AtomicFile, OnlyARegularFileIsReplaced) {
+    struct Case {
+        const char* what;
+        SpecialFile kind;
+        bool throughLink;
+    };
+    const std::vector<Case> cases{
+        {"pipe", SpecialFile::Fifo, false},
+        {"socket", SpecialFile::Socket, false},
+        {"device", SpecialFile::Device, false},
+        {"link to a pipe", SpecialFile::Fifo, true},
+        {"link to a device", SpecialFile::Device, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        const std::string node = dir.file("node");
+        makeSpecialFile(node, c.kind);
+        const unsigned type = fileType(node);
+        const std::string path = c.throughLink ? dir.file("link.xml") : node;
+        if (c.throughLink) {
+            ASSERT_EQ(symlink(node.c_str(), path.c_str()), 0);
+        }
+        const std::vector<std::string> before = listDir(dir.path());
+        for (const AtomicFileWriter::Mode mode : {AtomicFileWriter::Mode::Direct, AtomicFileWriter::Mode::Background}) {
+            try {
+                AtomicFileWriter writer(path, std::nullopt, mode);
+                writer.write("new");
+                writer.commit();
+                ADD_FAILURE() << "replacing a " << c.what << " must fail";
+            } catch (const FileWriteError& e) {
+                EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(fileType(node), type);
+        EXPECT_EQ(listDir(dir.path()), before);
+    }
+}
+
+TEST_F(AtomicFile, ADanglingSymbolicLinkGetsItsFileAndStays) {
+    const std::string link = m_dir.file("link.ini");
+    ASSERT_EQ(symlink("sub/../settings.ini", link.c_str()), 0);
+    ASSERT_EQ(mkdir(m_dir.file("sub").c_str(), 0755), 0);
+    EXPECT_EQ(atomicWriteTarget(link), m_dir.file("settings.ini"));
+    writeFileAtomically(link, "new");
+    EXPECT_EQ(readFile(m_file), "new");
+    EXPECT_EQ(fileType(link), static_cast<unsigned>(S_IFLNK));
+}
+
+TEST_F(AtomicFile, LinksThatLoopFailWithoutWriting) {
+    const std::string a = m_dir.file("a.ini");
+    const std::string b = m_dir.file("b.ini");
+    ASSERT_EQ(symlink(b.c_str(), a.c_str()), 0);
+    ASSERT_EQ(symlink(a.c_str(), b.c_str()), 0);
+    try {
+        writeFileAtomically(a, "new");
+        FAIL() << "a loop of links must fail";
+    } catch (const FileWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("Too many levels of symbolic links"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(listDir(m_dir.path()), (std::vector<std::string>{"a.ini", "b.ini"}));
 }
 
 TEST_F(AtomicFile, AMissingFolderFailsWithThePathInTheMessage) {
@@ -112,6 +241,68 @@ TEST_F(AtomicFile, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
     EXPECT_EQ(code, 0) << "1: no error, 3: wrong message";
     EXPECT_EQ(readFile(m_file), "old content");
     EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+// A writer of a target in a child process: it creates its temporary file, writes into
+// it and reports the file's path; released, it ends without a commit (and removes its
+// file), killed outright it leaves the file behind, as after a crash.
+HoldingChild writerInChild(const std::string& target) {
+    return HoldingChild([target](const HoldingChild::Hold& hold) {
+        AtomicFileWriter writer(target);
+        writer.write(std::string(100000, 'x'));
+        hold(writer.temporaryPath());
+        return 0;
+    });
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Every writer cleans up after killed writers of its own target, and never touches the
+// file of a live writer or of another target; a name too long for a temporary name
+// beside it is shortened to fit, and the cleaning still finds it.
+TEST_F(AtomicFile, AWriterRemovesTheTemporaryFilesOfKilledWritersOfItsTarget) {
+    std::string japanese;
+    for (int i = 0; i < 84; ++i) {
+        japanese += "資"; // 3 bytes each: 252 bytes in all
+    }
+    const std::vector<std::string> names{"settings.ini", std::string(250, 'n') + ".xml", japanese,
+                                         std::string(255, 'm')};
+    const long nameMax = pathconf(m_dir.path().c_str(), _PC_NAME_MAX);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        const TempDir dir;
+        const std::string target = dir.file(name);
+        // A target whose name begins with this one: its files are not this target's.
+        const std::string similar = dir.file(name.substr(0, std::min<std::size_t>(name.size(), 240)) + ".5");
+        writeFile(target, "old");
+        HoldingChild killed = writerInChild(target);
+        HoldingChild killedOther = writerInChild(similar);
+        HoldingChild live = writerInChild(target);
+        for (const HoldingChild* w : {&killed, &killedOther, &live}) {
+            ASSERT_FALSE(w->report().empty());
+            const std::string tempName = w->report().substr(dir.path().size() + 1);
+            EXPECT_LE(static_cast<long>(tempName.size()), nameMax) << tempName;
+            EXPECT_EQ(tempName.front(), '.');
+            EXPECT_NE(tempName.find("." + std::to_string(w->pid()) + "."), std::string::npos) << tempName;
+        }
+        killed.killNow();
+        killedOther.killNow();
+        ASSERT_TRUE(exists(killed.report()));
+
+        writeFileAtomically(target, "new");
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_FALSE(exists(killed.report())) << "the file of a killed writer";
+        EXPECT_TRUE(exists(live.report())) << "the file of a live writer";
+        EXPECT_TRUE(exists(killedOther.report())) << "the file of another target";
+
+        EXPECT_EQ(live.release(), 0);
+        EXPECT_FALSE(exists(live.report()));
+        EXPECT_EQ(removeStaleTemporaryFiles(atomicWriteTarget(similar)), 1u);
+        EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{name});
+    }
 }
 
 // The file written in pieces, by the caller's thread and by the writer's own.

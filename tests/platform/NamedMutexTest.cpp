@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace zeruba::platform;
 using namespace zeruba::test;
 
@@ -24,52 +20,15 @@ protected:
     ScopedEnv m_env{"XDG_RUNTIME_DIR", m_runtime.path()};
 };
 
-// A child process that holds a mutex until it is killed.
-class HoldingChild {
-public:
-    explicit HoldingChild(const std::string& name) {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        m_pid = fork();
-        if (m_pid < 0) {
-            throw std::runtime_error("fork failed");
-        }
-        if (m_pid == 0) {
-            close(ready[0]);
-            auto mutex = NamedMutex::create(name);
-            const char answer = mutex ? 'y' : 'n';
-            if (write(ready[1], &answer, 1) != 1) {
-                _exit(1);
-            }
-            for (;;) {
-                pause();
-            }
-        }
-        close(ready[1]);
-        if (read(ready[0], &m_answer, 1) != 1) {
-            m_answer = '?';
-        }
-        close(ready[0]);
-    }
-    ~HoldingChild() { killNow(); }
-    HoldingChild(const HoldingChild&) = delete;
-    HoldingChild& operator=(const HoldingChild&) = delete;
-
-    bool holds() const { return m_answer == 'y'; }
-    void killNow() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    char m_answer = '?';
-};
+// A child process that tries to take a mutex and holds what it got; reports "y" when it
+// got the mutex.
+HoldingChild takeInChild(const std::string& name) {
+    return HoldingChild([name](const HoldingChild::Hold& hold) {
+        const auto mutex = NamedMutex::create(name);
+        hold(mutex ? "y" : "n");
+        return 0;
+    });
+}
 
 TEST_F(NamedMutexTest, AFreeNameIsNotHeldAndCanBeCreated) {
     EXPECT_FALSE(NamedMutex::isHeld("ZERUBA_RENDO"));
@@ -92,8 +51,8 @@ TEST_F(NamedMutexTest, ASecondHolderInTheSameProcessIsRefusedUntilTheFirstGoes) 
 }
 
 TEST_F(NamedMutexTest, AMutexHeldByAnotherProcessIsFreeAfterThatProcessIsKilled) {
-    HoldingChild child("ZEPHORA000");
-    ASSERT_TRUE(child.holds());
+    HoldingChild child = takeInChild("ZEPHORA000");
+    ASSERT_EQ(child.report(), "y");
     EXPECT_TRUE(NamedMutex::isHeld("ZEPHORA000"));
     EXPECT_EQ(NamedMutex::create("ZEPHORA000"), nullptr);
 
@@ -105,8 +64,7 @@ TEST_F(NamedMutexTest, AMutexHeldByAnotherProcessIsFreeAfterThatProcessIsKilled)
 TEST_F(NamedMutexTest, AChildProcessCannotTakeAMutexThisProcessHolds) {
     auto mine = NamedMutex::create("ZERUBA_RENDO");
     ASSERT_NE(mine, nullptr);
-    HoldingChild child("ZERUBA_RENDO");
-    EXPECT_FALSE(child.holds());
+    EXPECT_EQ(takeInChild("ZERUBA_RENDO").report(), "n");
 }
 
 TEST_F(NamedMutexTest, AStartedProgramDoesNotInheritTheLock) {
