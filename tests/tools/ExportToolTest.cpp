@@ -6,6 +6,7 @@
 #include "DemoTestSupport.h"
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
@@ -22,7 +23,9 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -331,7 +334,7 @@ TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
         {"data folder without data",
          "10",
          "kanri",
-         m_temp.path(),
+         m_temp.path() + "/empty",
          "",
          2,
          {"ユーザーデータベースの接続処理に失敗しました。"}},
@@ -340,6 +343,7 @@ TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
     };
     const std::string previous = "<previous file/>\n";
     writeFile(m_out, previous);
+    fs::create_directory(m_temp.path() + "/empty");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::map<std::string, std::string> env;
@@ -382,6 +386,165 @@ TEST_F(ExportToolTest, OutputFileProblemsStopBeforeTheLogin) {
         EXPECT_EQ(r.err.find("コードまたはパスワード"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists("/export.xml"));
+}
+
+// Paths that lead to something other than an ordinary file of the user's: the run stops
+// before the login (a wrong password proves it), and nothing changes, in the
+// installation or in the output folder (every file's mode, size, time and checksum).
+TEST_F(ExportToolTest, AnOutputThatWouldReplaceSomethingElseIsRefusedBeforeAnythingIsWritten) {
+    const std::string out = m_temp.path() + "/out";
+    const std::string dataDatabase = dataFolder(1) + "/" + install::kDataDatabaseFile;
+    const std::string appInfo = m_install.folder + "/" + install::kAppInfoFile;
+    // A data set outside the installation, named by its folder.
+    const std::string ownData = m_temp.path() + "/own-data";
+    fs::copy(dataFolder(2), ownData, fs::copy_options::recursive);
+    fs::copy_file(dataDatabase, out + "/report.xml");
+    zeruba::test::makeSpecialFile(out + "/device.xml", zeruba::test::SpecialFile::Device);
+    zeruba::test::makeSpecialFile(out + "/pipe.xml", zeruba::test::SpecialFile::Fifo);
+    zeruba::test::makeSpecialFile(out + "/socket.xml", zeruba::test::SpecialFile::Socket);
+    fs::create_directory(out + "/folder.xml");
+    fs::create_symlink(dataDatabase, out + "/data-link.xml");
+    fs::create_symlink(m_install.systemDatabase, out + "/system-link.xml");
+    fs::create_symlink(appInfo, out + "/appinfo-link.xml");
+    fs::create_symlink("../out/data-link.xml", out + "/link-to-link.xml");
+
+    const std::string inInstallation = "会計システムのフォルダには中間ファイルを作成できません。";
+    struct Case {
+        const char* what;
+        std::string out;
+        std::string data;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"device", out + "/device.xml", "1", "中間ファイルにデバイスが指定されています。"},
+        {"pipe", out + "/pipe.xml", "1", "中間ファイルに名前付きパイプが指定されています。"},
+        {"socket", out + "/socket.xml", "1", "中間ファイルにソケットが指定されています。"},
+        {"folder", out + "/folder.xml", "1", "中間ファイルにフォルダが指定されています。"},
+        {"the data database", dataDatabase, "1", inInstallation},
+        {"link to the data database", out + "/data-link.xml", "1", inInstallation},
+        {"link to a link to the data database", out + "/link-to-link.xml", "1", inInstallation},
+        {"link to the system database", out + "/system-link.xml", "1", inInstallation},
+        {"link to AppInfo.ini", out + "/appinfo-link.xml", "1", inInstallation},
+        {"registry.ini", m_install.folder + "/" + install::kRegistryFile, "1", inInstallation},
+        {"the server settings file", m_install.settingsFile, "1", inInstallation},
+        {"a new file in the data root", m_install.dataRoot + "/export.xml", "1", inInstallation},
+        {"a new file in the log folder", m_install.dataRoot + "/log/export.xml", "1", inInstallation},
+        {"a new file in the program folder", zeruba::test::binDir() + "/export.xml", "1", inInstallation},
+        {"a new file in a data folder outside the installation", ownData + "/export.xml", ownData, inInstallation},
+        {"a database under another name", out + "/report.xml", "1",
+         "中間ファイルにデータベースのファイルが指定されています。"},
+    };
+    // Every start makes the layout folders when they are missing, whatever the output;
+    // made here, the snapshot shows what the refused runs themselves change.
+    for (const char* folder : {"ini", "log", "temp"}) {
+        fs::create_directories(m_install.dataRoot + "/" + folder);
+    }
+    const auto installationBefore = snapshot(m_install.folder);
+    const auto outBefore = snapshot(out);
+    const auto ownDataBefore = snapshot(ownData);
+    const auto programFolderBefore = zeruba::test::listDir(zeruba::test::binDir());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", c.data, "--out", c.out}, {{kOperatorVariable, "wrong"}});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("コードまたはパスワード"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(snapshot(m_install.folder), installationBefore);
+        EXPECT_EQ(snapshot(out), outBefore);
+        EXPECT_EQ(snapshot(ownData), ownDataBefore);
+        EXPECT_EQ(zeruba::test::listDir(zeruba::test::binDir()), programFolderBefore);
+    }
+}
+
+// The run that writes the file through a link keeps the link; a name of 250
+// characters fits (the temporary name beside it is shortened).
+TEST_F(ExportToolTest, ALinkStaysALinkAndALongNameIsWritten) {
+    const std::string real = m_temp.path() + "/elsewhere/real.xml";
+    fs::create_directories(m_temp.path() + "/elsewhere");
+    writeFile(real, "old");
+    fs::create_symlink(real, m_out);
+    const std::string longName = m_temp.path() + "/out/" + std::string(246, 'z') + ".xml";
+    for (const std::string& out : {m_out, longName}) {
+        SCOPED_TRACE(out.size());
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", "1", "--out", out}, {{kOperatorVariable, "kanri"}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_TRUE(fs::is_symlink(m_out));
+    EXPECT_EQ(fs::read_symlink(m_out), real);
+    for (const std::string& written : {real, longName}) {
+        const zeruba::test::ParsedXml xml = zeruba::test::ParsedXml::fromFile(written);
+        EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+        EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company(1).name);
+    }
+    EXPECT_EQ(outputFolderFiles().size(), 2u);
+}
+
+// The umask is inherited by the child process, so the test sets its own around each run.
+TEST_F(ExportToolTest, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    struct Case {
+        mode_t umask;
+        std::optional<unsigned> existingMode; // nullopt: no file yet
+        unsigned expected;
+    };
+    const std::vector<Case> cases{
+        {077, std::nullopt, 0600},
+        {022, std::nullopt, 0644},
+        {077, 0664, 0664},
+        {022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.umask) + " " + std::to_string(c.existingMode.value_or(0)));
+        fs::remove(m_out);
+        if (c.existingMode) {
+            writeFile(m_out, "old");
+            ASSERT_EQ(chmod(m_out.c_str(), *c.existingMode), 0);
+        }
+        const mode_t previous = umask(c.umask);
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+        umask(previous);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(zeruba::test::fileMode(m_out), c.expected);
+    }
+}
+
+// A run killed outright cannot clean up: its temporary file, named with its process id,
+// stays until the next run to the same file removes it.
+TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
+    writeFile(m_out, "old");
+    std::string leftover;
+    {
+        ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+        const std::string prefix = ".export.xml." + std::to_string(process.pid()) + ".";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (leftover.empty() && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : outputFolderFiles()) {
+                if (name.rfind(prefix, 0) == 0 && fs::file_size(m_temp.path() + "/out/" + name) > 0) {
+                    leftover = name;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_FALSE(leftover.empty()) << "no temporary file named " << prefix << "*";
+        kill(process.pid(), SIGKILL);
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.signal, SIGKILL);
+    }
+    EXPECT_EQ(readFile(m_out), "old");
+    EXPECT_TRUE(fs::exists(m_temp.path() + "/out/" + leftover));
+
+    const ProcessResult r =
+        runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+    EXPECT_EQ(zeruba::test::ParsedXml::fromFile(m_out).text("/REPORT/BASIC/KOMONSAKINAME"), company(1).name);
 }
 
 // The data set with a data password makes the run wait on its input with the logon

@@ -11,6 +11,7 @@
 #include "db/TDM.h"
 #include "export/DataExportError.h"
 #include "export/HojinZeiGenkaDataExport.h"
+#include "export/OutputFile.h"
 #include "export/XmlSaveDoc.h"
 #include "export/depreciation/ScheduleColumns.h"
 #include "fb/TransactionScope.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zeruba::tools::exporttool {
 
@@ -138,6 +140,19 @@ void ExportRun::checkOutputFile() {
     }
 }
 
+// The installation's folders are known once the settings are read: the file is checked
+// against them before the login, and again before it is written, when the data folder
+// chosen by its data list number is known too.
+void ExportRun::checkOutputTarget() {
+    std::vector<std::string> folders = exporting::InstallationFolders();
+    if (!isDataListNumber(m_options.data)) {
+        folders.push_back(dataFolder());
+    }
+    if (const std::string problem = exporting::OutputFileProblem(m_outFile, folders); !problem.empty()) {
+        fail(problem);
+    }
+}
+
 void ExportRun::startUp() {
     config::TAppInfoRec rec;
     const config::AppInfoResult result = config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec);
@@ -150,6 +165,15 @@ void ExportRun::startUp() {
     }
 
     try {
+        config::LoadSystemSettings();
+    } catch (const config::StartupError& e) {
+        fail(e.what());
+    }
+    config::SystemDef.AppName = kProgramName;
+    // Before the export profile, which saves its file (Zeruba.ini) when the run ends.
+    checkOutputTarget();
+
+    try {
         m_profile = std::make_unique<exporting::THojinZeiGenkaDataExport>(kFunctionNo, m_outFile);
     } catch (const std::exception& e) {
         fail(std::string(exporting::kProfileStartFailed) + "\r" + e.what());
@@ -157,13 +181,6 @@ void ExportRun::startUp() {
     if (const std::string problem = exporting::ProfileStartupProblem(*m_profile); !problem.empty()) {
         fail(problem);
     }
-
-    try {
-        config::LoadSystemSettings();
-    } catch (const config::StartupError& e) {
-        fail(e.what());
-    }
-    config::SystemDef.AppName = kProgramName;
     m_dm = std::make_unique<db::TDM>();
     step("設定を読み込みました: " + config::AppInfo.SourceFile);
 }
@@ -280,6 +297,7 @@ void ExportRun::checkRights() {
 }
 
 void ExportRun::writeFile() {
+    checkOutputTarget();
     step("中間ファイルを作成しています: " + m_outFile);
     {
         exporting::TXmlSaveDoc doc("1.0", "Shift_JIS", "");

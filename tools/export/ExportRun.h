@@ -2,8 +2,8 @@
 
 // One run of the batch export, the wizard's road without windows:
 //
-//   AppInfo.ini, the export profile and the installed product's version, the settings
-//   (LoadSystemSettings), the database module; the login (TLogon: LOGONUSERTEST records
+//   AppInfo.ini, the settings (LoadSystemSettings), the output file check, the export
+//   profile and the installed product's version, the database module; the login (TLogon: LOGONUSERTEST records
 //   the logon); the operator's settings (fnGetSysDef) and the era table (LoadEraTable);
 //   the data attached and marked in use (fnAccDatConnected; the mark itself is written
 //   once the data information record exists, see TDM::UpdateDataInfoMark), its basic information
@@ -12,6 +12,10 @@
 //   the profile filled from the data (CopyOpenedData); SetSystemNode, SetBasicNode, SetDataNode on one
 //   TXmlSaveDoc, spooled to the temporary file beside the output file while it is built
 //   and saved by renaming it over the output file.
+//
+// The output file is checked (OutputFileProblem: no folder, device, pipe or socket, nothing
+// of the installation, no database) once the settings are read, before anything else is
+// opened or written, and again before it is written.
 //
 // Whatever happens after the login — a refusal, an export error, a termination
 // request — the run ends through release(): the data is released and marked free
@@ -62,6 +66,7 @@ public:
 
 private:
     void checkOutputFile();
+    void checkOutputTarget();
     void startUp();
     void logIn();
     void loadOperator();
