@@ -114,12 +114,18 @@ std::string OutputFileProblem(const std::string& path, const std::vector<std::st
         return "中間ファイルに" + kindOf(st) + "が指定されています。\r通常のファイルを指定して下さい。\r" + shown;
     }
 
+    // The innermost folder that holds the file names it best (the data folder rather than
+    // the common application data folder around it).
+    std::string holder;
     for (const std::string& folder : installationFolders) {
         const std::string resolved = platform::canonicalPath(platform::withoutTrailingSeparator(absolutePath(folder)));
-        if (isInside(target, resolved)) {
-            return "会計システムのフォルダには中間ファイルを作成できません。\r別のフォルダを指定して下さい。\r" +
-                   shown + "\r（会計システムのフォルダ: " + resolved + "）";
+        if (isInside(target, resolved) && resolved.size() > holder.size()) {
+            holder = resolved;
         }
+    }
+    if (!holder.empty()) {
+        return "会計システムのフォルダには中間ファイルを作成できません。\r別のフォルダを指定して下さい。\r" + shown +
+               "\r（会計システムのフォルダ: " + holder + "）";
     }
 
     if (exists) {

@@ -144,6 +144,10 @@ TEST_F(OutputFile, WhatIsRefusedAndWhatPasses) {
     fs::current_path(previousFolder);
     EXPECT_EQ(OutputFileProblem(m_out + "/new.xml", {m_out + "/"}).rfind(kInInstallation, 0), 0u)
         << "a folder given with a trailing separator";
+    const std::string problem =
+        OutputFileProblem(m_installation + "/data/0001/new.xml", {m_installation, m_installation + "/data/0001"});
+    EXPECT_NE(problem.find("（会計システムのフォルダ: " + m_installation + "/data/0001）"), std::string::npos)
+        << "the innermost folder is named: " << problem;
 }
 
 TEST_F(OutputFile, AFileThatCannotBeReadIsNotReplacedBlindly) {
