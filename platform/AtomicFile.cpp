@@ -205,16 +205,15 @@ std::string atomicWriteTarget(const std::string& path) {
             current = dir.empty() ? link : joinPath(dir, link);
         }
     }
-    const std::string base = baseName(withoutTrailingSeparator(current));
-    const std::string dir = parentDir(withoutTrailingSeparator(current));
+    const std::string base = baseName(current);
+    // A path that names a folder ("x/", "x/..") stands for that folder.
+    const bool folderPath = base.empty() || base == "." || base == "..";
+    const std::string dir = folderPath ? current : parentDir(current);
     std::unique_ptr<char, decltype(&std::free)> folder(realpath(dir.empty() ? "." : dir.c_str(), nullptr), &std::free);
     if (!folder) {
         throwWriteError(path, errno);
     }
-    if (base.empty() || base == "." || base == "..") {
-        return folder.get();
-    }
-    return joinPath(folder.get(), base);
+    return folderPath ? std::string(folder.get()) : joinPath(folder.get(), base);
 }
 
 std::size_t removeStaleTemporaryFiles(const std::string& target) {

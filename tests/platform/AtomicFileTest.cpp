@@ -193,6 +193,16 @@ TEST_F(AtomicFile, LinksThatLoopFailWithoutWriting) {
     EXPECT_EQ(listDir(m_dir.path()), (std::vector<std::string>{"a.ini", "b.ini"}));
 }
 
+TEST_F(AtomicFile, APathThatNamesAFolderIsRefused) {
+    writeFile(m_file, "old");
+    for (const std::string& path : {m_file + "/", m_dir.path() + "/", m_dir.file("."), m_dir.file("..")}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(writeFileAtomically(path, "new"), FileWriteError);
+    }
+    EXPECT_EQ(readFile(m_file), "old");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
 TEST_F(AtomicFile, AMissingFolderFailsWithThePathInTheMessage) {
     const std::string path = m_dir.file("no/such/folder/x.ini");
     try {
