@@ -5,6 +5,7 @@
 #include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
+#include "tools/demo/DemoListing.h"
 
 #include <chrono>
 #include <cstdio>
@@ -51,11 +52,18 @@ void printSummary(const InstallResult& r, double seconds) {
     for (const DemoOperator& o : operators()) {
         std::printf("  code %-4d password %-8s  %s: %s\n", o.loginCode, o.password, o.name, o.description);
     }
-    std::printf("\nData sets (data list number, folder below %s):\n", r.dataDir.c_str());
-    for (const DemoCompany& c : companies()) {
-        const int rec = dataListRec(c);
-        std::printf("  %3d %s  %s  %s-%s  %zu assets\n      %s\n", rec, folderName(rec).c_str(), c.name,
-                    c.periodStart.text().c_str(), c.periodEnd.text().c_str(), c.assets.size(), c.summary);
+    // The data sets as the data selection lists them, read back from the system database.
+    std::printf("\nData sets (data list number, folder below %s; * listed by the wizard):\n", r.dataDir.c_str());
+    for (const ListedDataSet& set : listDataSets(r.dataDir)) {
+        const DemoCompany* company = nullptr;
+        for (const DemoCompany& c : companies()) {
+            if (dataListRec(c) == set.rec) {
+                company = &c;
+            }
+        }
+        std::printf("%c %3d %s  %s  %s  %s  %zu assets\n      %s\n", set.listedByWizard ? '*' : ' ', set.rec,
+                    folderName(set.rec).c_str(), set.company.c_str(), set.period.c_str(), set.versionText.c_str(),
+                    company != nullptr ? company->assets.size() : 0u, company != nullptr ? company->summary : "");
     }
 }
 

@@ -379,7 +379,8 @@ CREATE TABLE CHILD_SERVERDATALIST (
 );
 
 -- The installation's own user group and the schema version these tables make up
--- (CLOUD and READ_ONLY of the data lists are read from system version 12.0.0 on).
+-- (the data list control reads CLOUD from system version 11.0.1 and READ_ONLY from
+-- 12.0.0 on; older installations lack the columns).
 INSERT INTO USERGROUP (GROUPID) VALUES (10000);
 INSERT INTO VERSION (MAJOR, MINOR1, MINOR2) VALUES (15, 0, 0);
 
