@@ -1,11 +1,14 @@
 #include "db/LocalFiles.h"
 
 #include "db/ErrorReport.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 #include "db/DbUtil.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -189,6 +192,69 @@ bool shellCopy(const std::string& from, const std::string& to) {
         return true;
     } catch (const std::exception& e) {
         platform::showError(e.what());
+        return false;
+    }
+}
+
+std::vector<std::string> filesOfBaseName(const std::string& folder, const std::string& baseName) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    const std::string base = platform::asciiLower(baseName);
+    for (const fs::directory_entry& entry : fs::directory_iterator(platform::toLocalPath(folder), ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string lower = platform::asciiLower(name);
+        const bool matches = lower == base || (lower.size() > base.size() && lower.compare(0, base.size(), base) == 0 &&
+                                               lower[base.size()] == '.');
+        std::error_code typeError;
+        if (matches && entry.is_regular_file(typeError)) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool copyFileGroup(const std::string& fromFolder, const std::vector<std::string>& names, const std::string& toFolder,
+                   bool quiet, const std::function<void(const std::string&)>& afterEach) {
+    if (isProtectedPath(fromFolder) || isProtectedPath(toFolder)) {
+        ShowCommaLines("指定ディレクトリ[" + fromFolder + "->" + toFolder + "]の複写・移動はできません。 ",
+                       platform::MsgKind::Error);
+        return false;
+    }
+    const fs::path source = platform::toLocalPath(fromFolder);
+    const fs::path target = platform::toLocalPath(toFolder);
+    std::string staging;
+    try {
+        if (!fs::is_directory(source)) {
+            throw fs::filesystem_error("no such folder", source,
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
+        }
+        fs::create_directories(target);
+        std::string pattern = (target / ".copy-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw fs::filesystem_error("cannot create a folder in", target,
+                                       std::error_code(errno, std::generic_category()));
+        }
+        staging = pattern;
+        for (const std::string& name : names) {
+            copyOneFile(source / name, fs::path(staging) / name);
+            if (afterEach) {
+                afterEach(name);
+            }
+        }
+        for (const std::string& name : names) {
+            fs::rename(fs::path(staging) / name, target / name);
+        }
+        fs::remove(staging);
+        return true;
+    } catch (const std::exception& e) {
+        if (!staging.empty()) {
+            std::error_code ignored;
+            fs::remove_all(staging, ignored);
+        }
+        if (!quiet) {
+            platform::showError(e.what());
+        }
         return false;
     }
 }

@@ -5,7 +5,9 @@
 // Paths may be written with "\" (the Windows products' folder texts); they are used
 // with "/".
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zeruba::db::localfiles {
 
@@ -28,6 +30,17 @@ bool shellDelete(const std::string& path, bool undo);
 // protected source or target shows "指定ディレクトリ[from->to]の複写・移動はできません。 "
 // and gives false.
 bool shellCopy(const std::string& from, const std::string& to);
+// The regular files of a folder whose name is baseName with any extension (or none),
+// compared without case: the files of one data set ("vnacc" finds vnacc.fdb, vnacc.ini).
+std::vector<std::string> filesOfBaseName(const std::string& folder, const std::string& baseName);
+// Copies the named files of fromFolder into toFolder (created when missing) as one
+// group: every file is first written completely into a hidden folder inside toFolder,
+// and only then are they renamed over the targets. A failure before the renames (a
+// source that vanishes, a full disk) leaves toFolder as it was. afterEach is called
+// with each file name once its copy is written. Refuses protected folders as
+// shellCopy does; other failures show their message unless quiet. True when copied.
+bool copyFileGroup(const std::string& fromFolder, const std::vector<std::string>& names, const std::string& toFolder,
+                   bool quiet, const std::function<void(const std::string&)>& afterEach = {});
 // Renames; across file systems copies and deletes.
 bool moveFile(const std::string& from, const std::string& to);
 

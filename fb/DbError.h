@@ -23,6 +23,7 @@ inline constexpr std::int32_t kLoginFailed = 335544472;      // user name and pa
 inline constexpr std::int32_t kNetworkError = 335544721;     // unable to complete network request to host
 inline constexpr std::int32_t kConsistencyCheck = 335544333; // internal consistency check of the server
 inline constexpr std::int32_t kTransliterationFailed = 335544565;
+inline constexpr std::int32_t kDsqlError = 335544569; // dynamic SQL error (unknown column, syntax)
 } // namespace status
 
 class DbError : public std::runtime_error {
