@@ -8,7 +8,11 @@
 #include "db/DbUtil.h"
 #include "db/ErrorReport.h"
 #include "db/FormCloseTimer.h"
+#include "db/SysDefRec.h"
+#include "db/TDataInfomation.h"
 #include "fb/DbError.h"
+#include "fb/TransactionScope.h"
+#include "platform/AsciiText.h"
 #include "platform/Folders.h"
 
 namespace zeruba::db {
@@ -153,13 +157,120 @@ bool TDM::AccDatDisconnect(const std::string& folder, bool markFree, bool refres
 }
 
 bool TDM::UpdateDataInfoMark(const std::string& folder, int status, bool writeInfoFile, bool refreshList) {
-    // The data information record and the data list row are not kept by this module
-    // yet; their owner takes over here. Nothing to mark until then.
-    (void)folder;
-    (void)status;
-    (void)writeInfoFile;
-    (void)refreshList;
+    if (!IBDatabaseDAT.isAttached()) {
+        return false;
+    }
+    TDataInfomation info(*this);
+    info.PlaceMode = config::SystemMode;
+    const bool freeMark = status == kDataStatusFree && writeInfoFile;
+    // A description that cannot be read must not replace the one in the file; a free
+    // mark still clears the in-use state, so that the data does not stay marked in use.
+    const auto markStateOnly = [&] {
+        if (freeMark && platform::fileExists(DataInfoFilePath(folder))) {
+            info.SetDataStatus(folder, kDataStatusFree);
+        }
+    };
+    TDataInfomationRec rec;
+    bool filled = false;
+    try {
+        filled = info.GetDataInfoRec(rec);
+    } catch (const fb::DbError&) {
+        markStateOnly();
+        throw;
+    }
+    if (!filled) {
+        markStateOnly();
+        return false;
+    }
+    rec.STATUS = static_cast<std::uint8_t>(status);
+    if (status == kDataStatusInUse) {
+        rec.OPCODE = config::SystemDef.OperatorCode;
+        rec.OPERATOR = config::SystemDef.OperatorName;
+    }
+    if (writeInfoFile) {
+        info.WriteIniFile(folder, "", rec);
+    }
+    if (refreshList) {
+        refreshDataListRow(folder, rec);
+    }
     return true;
+}
+
+void TDM::refreshDataListRow(const std::string& folder, const TDataInfomationRec& rec) {
+    if (!IBDatabaseDEF.isAttached()) {
+        return;
+    }
+    // The data list of this computer, or of the operator's data place on a server.
+    const int place = config::SystemMode != 0 ? SysDefRec.ServerDataPlace : 0;
+    const std::string table = place > 0 ? "DATALIST_EX" : "DATALIST";
+    const std::string placeFilter = place > 0 ? " AND (DATAPLACEREC=:DATAPLACEREC)" : "";
+    const auto dateOf = [](const std::string& text) { return fb::Date::parse(text).value_or(fb::Date::fromSerial(0)); };
+    const bool cloudColumn = SystemDbVersion.Major * 65536 + SystemDbVersion.Minor * 256 + SystemDbVersion.Revision >=
+                             11 * 65536 + 0 * 256 + 1;
+    fb::TransactionScope scope(IBTransactionDEF);
+    fb::Statement& s = IBSQLDEF;
+    try {
+        // The row whose folder is this one (the separators and letter case as stored do
+        // not count); in stand-alone mode a shared data set's local copy
+        // "<DataDir>/<REC as 4 digits>" names its row by number.
+        int row = 0;
+        s.clear();
+        s.add("SELECT REC FROM " + table);
+        s.add("WHERE (GROUPID=:GROUPID) AND (UPPER(REPLACE(PASNAME,'\\','/'))=:PASNAME)" + placeFilter);
+        s.add("ORDER BY REC");
+        s.setInt("GROUPID", config::SystemDef.GroupId);
+        s.setString("PASNAME", platform::asciiUpper(platform::toLocalPath(folder)));
+        if (place > 0) {
+            s.setInt("DATAPLACEREC", place);
+        }
+        for (s.open(); !s.atEnd() && row == 0; s.next()) {
+            row = s.field("REC").asInt();
+        }
+        s.close();
+        const std::string local = platform::withoutTrailingSeparator(platform::toLocalPath(folder));
+        const std::string name = local.substr(local.find_last_of('/') + 1);
+        if (row == 0 && config::SystemMode == 0 && name.size() == 4 &&
+            name.find_first_not_of("0123456789") == std::string::npos &&
+            platform::parentDir(local) == platform::withoutTrailingSeparator(config::SystemDef.DataDir)) {
+            row = std::stoi(name);
+        }
+        if (row == 0) {
+            scope.commit();
+            return;
+        }
+        s.clear();
+        s.add("UPDATE " + table + " SET GROUPID=:GROUPID,DATACODE=:DATACODE,SHOUGOU=:SHOUGOU,NENDO=:NENDO,");
+        s.add("KISHU=:KISHU,KIMATU=:KIMATU,DATATYPE=:DATATYPE,CODETYPE=:CODETYPE,TANTOU=:TANTOU,");
+        s.add(std::string("VER_MAJOR=:VER_MAJOR,VER_MINOR1=:VER_MINOR1,VER_MINOR2=:VER_MINOR2,VER_TEXT=:VER_TEXT,") +
+              "GASSAN=:GASSAN" + (cloudColumn ? ",CLOUD=:CLOUD" : ""));
+        s.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)" + placeFilter);
+        s.setInt("REC", row);
+        s.setInt("GROUPID", config::SystemDef.GroupId);
+        s.setString("DATACODE", rec.CODE);
+        s.setString("SHOUGOU", rec.SHOUGOU);
+        s.setInt("NENDO", rec.NENDO);
+        s.setDate("KISHU", dateOf(rec.KISHU));
+        s.setDate("KIMATU", dateOf(rec.KIMATU));
+        s.setInt("DATATYPE", rec.DATAKBN);
+        s.setInt("CODETYPE", rec.CODEKBN);
+        s.setInt("TANTOU", rec.TANTO);
+        s.setInt("VER_MAJOR", rec.VERSION1[0]);
+        s.setInt("VER_MINOR1", rec.VERSION1[1]);
+        s.setInt("VER_MINOR2", rec.VERSION1[2]);
+        s.setString("VER_TEXT", rec.VERSION2);
+        s.setInt("GASSAN", rec.GASSANKBN);
+        if (cloudColumn) {
+            s.setInt("CLOUD", rec.CLOUD_SHARE);
+        }
+        if (place > 0) {
+            s.setInt("DATAPLACEREC", place);
+        }
+        s.execute();
+        scope.commit();
+    } catch (const std::exception&) {
+        s.close();
+        reportCurrentException("TDM.AccDatDisconnect", "データリストの更新に失敗しました。");
+    }
 }
 
 bool TDM::FileManConnect(const std::string& host) {

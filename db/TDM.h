@@ -80,6 +80,7 @@ std::string AttachmentName(const std::string& host, const std::string& folder, c
                            bool alwaysNetwork = false);
 
 class FormCloseTimer;
+struct TDataInfomationRec;
 
 class TDM {
 public:
@@ -127,10 +128,12 @@ public:
     // Attaches the file store database when its file exists. No message on failure.
     bool FileManConnect(const std::string& host);
 
-    // The seam for the in-use and free marks of the data information record: today it
-    // marks nothing and returns true. The data information object will mark the data's
-    // information file (stand-alone) and, with refreshList, update its data list row.
-    // status: 2 in use (fnAccDatConnected), 1 free (AccDatDisconnect).
+    // The in-use (status 2, with the logged-in operator) and free (status 1) marks of
+    // the attached data: its description is read from the data database
+    // (TDataInfomation::GetDataInfoRec); with writeInfoFile both sections of its
+    // information file are written, with refreshList its data list row is updated.
+    // False when the data is not attached or its description could not be read (a
+    // free mark then still sets the state keys of an existing information file).
     bool UpdateDataInfoMark(const std::string& folder, int status, bool writeInfoFile, bool refreshList);
 
     // --- Operator, settings and system database ---
@@ -186,6 +189,15 @@ public:
     bool CloudShareEnabled(bool strict = false) const;
     bool IsReadOnlyData() const;
     bool IsUnrestrictedOperator() const;
+    // The operator has a usual branch and a licence on the opened data (unrestricted
+    // operators: true at once). Failures are reported; false.
+    bool fnGetExistsOpeDefSisetu();
+    // The operator is licensed for every branch of the opened data (true when the data
+    // uses no branches; unrestricted operators count all). Raises after reporting.
+    bool HasAllBranchRights(std::int32_t opCode);
+    // Asks for the opened data's password (AccInf) up to three times through the
+    // interaction; true at once when the data has none.
+    bool CheckDataPassword();
     // The data check through DataCheckHook: 1 passed (or not checked), 0 damaged.
     int RunDataCheck(const std::string& host, const std::string& folder, bool forced, bool quiet);
 
@@ -226,6 +238,8 @@ public:
                           const std::string& databaseFile);
 
 private:
+    friend class TDataInfomation;
+    void refreshDataListRow(const std::string& folder, const TDataInfomationRec& rec);
     void attachData(const std::string& host, const std::string& folder);
     void runBackupService(TProtocol protocol, const std::string& host, const std::string& database,
                           const std::string& backupFile);
