@@ -6,6 +6,7 @@
 #include "DemoTestSupport.h"
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
+#include "platform/ProfileFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
@@ -569,6 +570,48 @@ TEST_F(ExportToolTest, TerminationWhileWaitingForInputReleasesEverything) {
         EXPECT_EQ(readFile(m_out), "old");
         EXPECT_EQ(logonRecords(), 0);
     }
+}
+
+// Other programs see a data set that a run holds as in use by the run's operator (its
+// information file), and as free again once the run ended, however it ended. The data
+// password question holds the run with the data open.
+TEST_F(ExportToolTest, TheDataIsShownInUseWhileARunHoldsItAndFreeAfterwards) {
+    enum class End { Written, WrongPassword, Terminated };
+    const std::string infoFile = dataFolder(3) + "/" + install::kDataInfoFile;
+    const std::string before = readFile(infoFile);
+    for (const End end : {End::Written, End::WrongPassword, End::Terminated}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ExportProcess process(
+            withInstallation({"--operator", "10", "--data", dataFolder(3), "--out", m_out, "--verbose"}),
+            {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
+        platform::ProfileFile info(infoFile);
+        EXPECT_EQ(info.readString("DATASTS", "STATUS"), "2");
+        EXPECT_EQ(info.readString("DATASTS", "OPCODE"), "100000010");
+        EXPECT_EQ(info.readString("DATASTS", "OPERATOR"), "管理者");
+        EXPECT_EQ(info.readString("DATAINFO", "SHOUGOU"), company(3).name);
+        switch (end) {
+        case End::Written:
+            process.input("Aoba2020\n");
+            break;
+        case End::WrongPassword:
+            process.input("aoba2020\n");
+            break;
+        case End::Terminated:
+            kill(process.pid(), SIGTERM);
+            break;
+        }
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, end == End::Written ? 0 : 2) << r.err;
+        info.reload();
+        EXPECT_EQ(info.readString("DATASTS", "STATUS"), "1");
+        EXPECT_FALSE(info.hasKey("DATASTS", "OPCODE"));
+        EXPECT_FALSE(info.hasKey("DATASTS", "OPERATOR"));
+        EXPECT_EQ(info.readString("DATAINFO", "SHOUGOU"), company(3).name);
+        EXPECT_EQ(logonRecords(), 0);
+    }
+    // The file the release writes describes the data as the demo's file did.
+    EXPECT_EQ(readFile(infoFile), before);
 }
 
 TEST_F(ExportToolTest, TerminationDuringALargeExportWritesNothing) {

@@ -4,6 +4,8 @@
 #include "config/SystemDef.h"
 #include "db/DataPasswordV2.h"
 #include "db/SchemaScript.h"
+#include "db/TDM.h"
+#include "db/TDataInfomation.h"
 #include "fb/Currency.h"
 #include "fb/Database.h"
 #include "fb/Date.h"
@@ -516,50 +518,34 @@ void writeProfile(const std::string& file, std::span<const ProfileEntry> entries
     profile.flush();
 }
 
-// The information file beside a data database, as the product writes it when it
-// releases a data set: free, not taken out, and the data set's description.
-void writeDataInfoFile(const std::string& file, const DemoCompany& c) {
+// The description of a data set as the information file beside its database holds it
+// after the product released the data: free, not taken out.
+db::TDataInfomationRec dataInfoRecord(const DemoCompany& c) {
     const DataVersion v = versionOf(c.layout);
-    char version[48];
-    std::snprintf(version, sizeof version, "%d.%d.%d", v.major, v.minor1, v.minor2);
     int journals = c.journalCount;
     for (const DemoBranch& b : c.branches) {
         journals += b.journalCount;
     }
-    const std::pair<const char*, std::string> status[] = {
-        {"STATUS", "1"}, {"SHARE_STATUS", "1"}, {"UPDATE_LOCK", "0"}, {"READ_ONLY", "0"}};
-    const std::pair<const char*, std::string> info[] = {
-        {"DATALISTNAME", c.listName},
-        {"CODE", c.code},
-        {"DATAKBN", std::to_string(c.dataType)},
-        {"CODEKBN", std::to_string(c.codeType)},
-        {"SHOUGOU", c.name},
-        {"KANA", c.kana},
-        {"NENDO", std::to_string(c.term)},
-        {"KISHU", c.periodStart.text()},
-        {"KIMATU", c.periodEnd.text()},
-        {"TANTO", std::to_string(c.inCharge)},
-        {"SITEN", c.branches.empty() ? "0" : "1"},
-        {"SITENCNT", std::to_string(c.branches.size())},
-        {"BUMON", "0"},
-        {"BUMONCNT", "0"},
-        {"SIWAKE", std::to_string(journals)},
-        {"TOTALSIWAKE", std::to_string(journals)},
-        {"VERSION1", version},
-        {"VERSION2", v.text},
-        {"GASSANKBN", "0"},
-        {"USEMYNUMBER", "0"},
-        {"CLOUD_SHARE", "0"},
-    };
-    platform::ProfileFile profile(file);
-    profile.setDeferredWrites(true);
-    for (const auto& [key, value] : status) {
-        profile.writeString("DATASTS", key, value);
-    }
-    for (const auto& [key, value] : info) {
-        profile.writeString("DATAINFO", key, value);
-    }
-    profile.flush();
+    db::TDataInfomationRec rec;
+    rec.DATALISTNAME = c.listName;
+    rec.CODE = c.code;
+    rec.DATAKBN = c.dataType;
+    rec.CODEKBN = c.codeType;
+    rec.SHOUGOU = c.name;
+    rec.KANA = c.kana;
+    rec.NENDO = c.term;
+    rec.KISHU = c.periodStart.text();
+    rec.KIMATU = c.periodEnd.text();
+    rec.TANTO = c.inCharge;
+    rec.SITEN = c.branches.empty() ? 0 : 1;
+    rec.SITENCNT = static_cast<std::int32_t>(c.branches.size());
+    rec.SIWAKE = journals;
+    rec.TOTALSIWAKE = journals;
+    rec.VERSION1[0] = v.major;
+    rec.VERSION1[1] = v.minor1;
+    rec.VERSION1[2] = v.minor2;
+    rec.VERSION2 = v.text;
+    return rec;
 }
 
 // The server settings file as the program's initial settings create it, for this
@@ -714,6 +700,10 @@ InstallResult createInstallation(const InstallOptions& options) {
         writeProfile(staged(platform::joinPath(l.folder, install::kRegistryFile)), registryEntries());
         platform::makeDirs(staged(l.dataDir));
         writeServerSettingsFile(staged(l.settingsFile), l);
+        // The information files are written by the data information record, which knows
+        // the product versions from the registry file written above.
+        db::TDM dm;
+        db::TDataInfomation dataInfo(dm, staging.path());
 
         const std::string systemFile = platform::joinPath(build.path(), "system.fdb");
         buildSystemDatabase(systemFile, l);
@@ -723,7 +713,7 @@ InstallResult createInstallation(const InstallOptions& options) {
             const std::string file = platform::joinPath(build.path(), folderName(dataListRec(c)) + ".fdb");
             buildDataDatabase(file, c);
             placeFile(file, staged(platform::joinPath(folder, install::kDataDatabaseFile)));
-            writeDataInfoFile(staged(platform::joinPath(folder, install::kDataInfoFile)), c);
+            dataInfo.WriteIniFile(staged(folder), "", dataInfoRecord(c));
         }
     } catch (const DemoError&) {
         throw;

@@ -5,8 +5,8 @@
 //   AppInfo.ini, the settings (LoadSystemSettings), the output file check, the export
 //   profile and the installed product's version, the database module; the login (TLogon: LOGONUSERTEST records
 //   the logon); the operator's settings (fnGetSysDef) and the era table (LoadEraTable);
-//   the data attached and marked in use (fnAccDatConnected; the mark itself is written
-//   once the data information record exists, see TDM::UpdateDataInfoMark), its basic information
+//   the data attached and marked in use (fnAccDatConnected: its information file says
+//   "in use" by the operator while the run goes on), its basic information
 //   (fnGetAccInfo), its version against the profile's minimum and its data password, the
 //   operator's rights (for now: only operators without restricted rights);
 //   the profile filled from the data (CopyOpenedData); SetSystemNode, SetBasicNode, SetDataNode on one
@@ -19,7 +19,8 @@
 //
 // Whatever happens after the login — a refusal, an export error, a termination
 // request — the run ends through release(): the data is released and marked free
-// (AccDatDisconnect) and the logon record deleted (DeleteLogonInfo). The output file
+// (AccDatDisconnect: information file and data list row) and the logon record deleted
+// (DeleteLogonInfo). The output file
 // is written only at the very end, in one atomic replace: a failed or interrupted run
 // leaves an existing file as it was.
 //
