@@ -679,12 +679,12 @@ bool TDataInfomation::ChangeShareStatus(const std::string& folder, int state) {
     return false;
 }
 
-bool TDataInfomation::copyDataFiles(const std::string& from, const std::string& to) {
+bool TDataInfomation::copyDataFiles(const std::string& from, const std::string& to, bool quiet) {
     std::string base = DataDbFileName();
     if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) {
         base.erase(dot);
     }
-    return localfiles::copyFileGroup(from, localfiles::filesOfBaseName(from, base), to, false, OnCopyProgress);
+    return localfiles::copyFileGroup(from, localfiles::filesOfBaseName(from, base), to, quiet, OnCopyProgress);
 }
 
 int TDataInfomation::TakeFromShare(const std::string& sharedFolder, const std::string& localFolder, bool quiet) {
@@ -712,7 +712,7 @@ int TDataInfomation::TakeFromShare(const std::string& sharedFolder, const std::s
     if (Info.SHARE_STATUS == kShareStatusTakenOut) {
         if (sharedExists) {
             // Taken out elsewhere: this computer gets a copy to look at.
-            copyDataFiles(sharedFolder, localFolder);
+            copyDataFiles(sharedFolder, localFolder, quiet);
         } else if (!quiet) {
             throw EDataInfoError(kSharedUnreachable);
         }
@@ -725,7 +725,7 @@ int TDataInfomation::TakeFromShare(const std::string& sharedFolder, const std::s
         throw EDataInfoError(kSharedUnreachable);
     }
     SetDataStatus(sharedFolder, kDataStatusPasting);
-    const bool copied = copyDataFiles(sharedFolder, localFolder);
+    const bool copied = copyDataFiles(sharedFolder, localFolder, quiet);
     sleepMs(300);
     if (!copied) {
         // Nothing was copied into the local folder: the data stays in the shared folder,
@@ -753,7 +753,7 @@ int TDataInfomation::StoreToShare(const std::string& sharedFolder, const std::st
             platform::showInfo(kSharedAreaMissing);
         }
     }
-    if (copyDataFiles(localFolder, sharedFolder)) {
+    if (copyDataFiles(localFolder, sharedFolder, quiet)) {
         SetDataStatus(localFolder, kDataStatusFree);
         SetDataStatus(sharedFolder, kDataStatusFree);
         return 1;

@@ -195,7 +195,8 @@ private:
     bool readClientServer(const std::string& host, const std::string& folder, TDataInfomationRec& rec);
     void setStatusKeys(const std::string& folder, const char* statusKey, const char* codeKey, const char* nameKey,
                        int state);
-    bool copyDataFiles(const std::string& from, const std::string& to);
+    // A failed copy shows its message unless quiet.
+    bool copyDataFiles(const std::string& from, const std::string& to, bool quiet);
     void showCheckMessage(const std::string& line1, const std::string& line2);
 
     TDM& m_dm;
