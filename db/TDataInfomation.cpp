@@ -17,9 +17,7 @@
 #include "platform/Registry.h"
 #include "text/Cp932.h"
 
-#include <charconv>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -51,24 +49,14 @@ std::int64_t versionNumber(const std::int32_t (&v)[3]) {
     return versionNumber(v[0], v[1], v[2]);
 }
 
-// A whole value as a decimal number in [low, high] (blanks around it allowed);
+// A value that is a decimal number in [low, high] (profile values come trimmed);
 // nothing for anything else ("12abc", "", a number out of range).
-std::optional<std::int64_t> parseNumber(std::string_view text, std::int64_t low, std::int64_t high) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+std::optional<std::int32_t> numberIn(std::string_view text, std::int32_t low, std::int32_t high) {
+    const std::optional<std::int32_t> v = platform::parseInt32(text);
+    if (!v || *v < low || *v > high) {
         return std::nullopt;
     }
-    return value;
+    return v;
 }
 
 // The pieces of a text split at each "." (none for an empty text), each a number or
@@ -80,9 +68,7 @@ std::vector<std::optional<std::int32_t>> dottedNumbers(std::string_view text) {
     }
     for (std::size_t start = 0;;) {
         const std::size_t dot = text.find('.', start);
-        const auto n = parseNumber(text.substr(start, dot == std::string_view::npos ? dot : dot - start),
-                                   std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        parts.push_back(n ? std::optional<std::int32_t>(static_cast<std::int32_t>(*n)) : std::nullopt);
+        parts.push_back(platform::parseInt32(text.substr(start, dot == std::string_view::npos ? dot : dot - start)));
         if (dot == std::string_view::npos) {
             return parts;
         }
@@ -91,14 +77,11 @@ std::vector<std::optional<std::int32_t>> dottedNumbers(std::string_view text) {
 }
 
 std::int32_t readInt32(const platform::ProfileFile& file, const char* section, const char* key, std::int32_t def) {
-    const auto v = parseNumber(file.readString(section, key), std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max());
-    return v ? static_cast<std::int32_t>(*v) : def;
+    return platform::parseInt32(file.readString(section, key)).value_or(def);
 }
 
 std::uint8_t readByte(const platform::ProfileFile& file, const char* section, const char* key, std::uint8_t def) {
-    const auto v = parseNumber(file.readString(section, key), 0, 255);
-    return v ? static_cast<std::uint8_t>(*v) : def;
+    return static_cast<std::uint8_t>(numberIn(file.readString(section, key), 0, 255).value_or(def));
 }
 
 // The keys of DATASTS in writing order (the operator keys only when their code is set).
