@@ -28,11 +28,11 @@ namespace zeruba::platform {
 namespace {
 
 [[noreturn]] void throwWriteError(const std::string& path, int error) {
-    throw FileWriteError("Cannot write " + path + ": " + std::strerror(error));
+    throw FileWriteError("Cannot write " + path + ": " + std::strerror(error), error);
 }
 
 [[noreturn]] void throwReadError(const std::string& path, int error) {
-    throw FileWriteError("Cannot read " + path + ": " + std::strerror(error));
+    throw FileWriteError("Cannot read " + path + ": " + std::strerror(error), error);
 }
 
 // Closes a descriptor on every path out of a scope unless released.

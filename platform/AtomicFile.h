@@ -19,7 +19,12 @@ namespace zeruba::platform {
 
 class FileWriteError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FileWriteError(const std::string& what, int error = 0) : std::runtime_error(what), m_error(error) {}
+    // The errno value of the failed call (0 when there was none).
+    int errorNumber() const { return m_error; }
+
+private:
+    int m_error;
 };
 
 // The mode of a file a writer creates: nullopt gives what creating a file gives

@@ -1,6 +1,7 @@
 #include "platform/Cipher.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ProfileFile.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -19,6 +20,8 @@ namespace {
 constexpr std::string_view kPrefix = "ZC1:";
 constexpr std::string_view kAad = "ZC1";
 constexpr std::size_t kKeyBytes = 32;
+// A key file holds 64 hexadecimal digits and a line end; a larger file is not one.
+constexpr std::size_t kKeyFileSizeLimit = 4096;
 constexpr std::size_t kNonceBytes = 12;
 constexpr std::size_t kTagBytes = 16;
 // Longest value text: prefix plus base64 of nonce, longest ciphertext and tag.
@@ -181,12 +184,18 @@ int P_Check1(const char* value, const char* selector, char* output, char* work) 
 }
 
 void loadCipherKeyFile(const std::string& path) {
-    std::string text;
+    // Read as a small settings file: a named pipe or a device in its place never
+    // makes the program wait.
+    std::optional<std::string> read;
     try {
-        text = readWholeFile(path);
-    } catch (const FileWriteError& error) {
-        throw CipherKeyError("The cipher key file cannot be read: " + std::string(error.what()));
+        read = readProfileBytes(path, kKeyFileSizeLimit);
+    } catch (const ProfileError& error) {
+        throw CipherKeyError("暗号鍵ファイルを読み込めませんでした。\r" + std::string(error.what()));
     }
+    if (!read) {
+        throw CipherKeyError("暗号鍵ファイルが見つかりません。\r" + path);
+    }
+    std::string text = std::move(*read);
     std::string_view digits(text);
     if (digits.ends_with("\n")) {
         digits.remove_suffix(1);
@@ -205,7 +214,7 @@ void loadCipherKeyFile(const std::string& path) {
     OPENSSL_cleanse(text.data(), text.size());
     if (!valid) {
         OPENSSL_cleanse(key.data(), key.size());
-        throw CipherKeyError("The cipher key file " + path + " does not hold a key of 64 hexadecimal digits.");
+        throw CipherKeyError("暗号鍵ファイルの内容が正しくありません（16進数64桁の鍵が必要です）。\r" + path);
     }
     wipeKey();
     installedKey() = key;

@@ -2,13 +2,17 @@
 
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/SystemErrorText.h"
 #include "text/Cp932.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zeruba::platform {
 
@@ -40,12 +44,116 @@ std::string encodeLine(const std::string& path, std::string_view utf8) {
     try {
         return text::toCp932(utf8);
     } catch (const text::EncodingError& e) {
-        throw ProfileError("Cannot write \"" + std::string(utf8) + "\" to " + path +
-                           ": not representable in code page 932 (" + e.what() + ")");
+        // The converter names the character by its code ("U+20BB7").
+        const std::string what = e.what();
+        const std::size_t at = what.find("U+");
+        const std::string code =
+            at == std::string::npos ? std::string() : what.substr(at, what.find(' ', at) - at) + "、";
+        throw ProfileError("設定ファイルに書き込めない文字（" + code + "シフトJISにない文字）があります。\r" + path +
+                           "\r" + std::string(utf8));
     }
 }
 
+// What stands in the place of a profile file when it is not a regular file.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "フォルダ";
+    }
+    if (S_ISFIFO(mode)) {
+        return "名前付きパイプ";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "デバイス";
+    }
+    if (S_ISSOCK(mode)) {
+        return "ソケット";
+    }
+    return "通常のファイルでないもの";
+}
+
+[[noreturn]] void throwNotRegular(const std::string& path, mode_t mode) {
+    throw ProfileError(std::string("設定ファイルの場所に") + kindOf(mode) + "があるため、読み込めません。\r" + path);
+}
+
+[[noreturn]] void throwTooLarge(const std::string& path, std::size_t maxSize) {
+    throw ProfileError("設定ファイルが大きすぎるため、読み込めません（上限 " + std::to_string(maxSize) +
+                       " バイト）。\r" + path);
+}
+
+[[noreturn]] void throwReadFailed(const std::string& path, int error) {
+    throw ProfileError("設定ファイルを読み込めませんでした（" + systemErrorText(error) + "）。\r" + path);
+}
+
+// Closes a descriptor when the reader leaves.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
 } // namespace
+
+std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize) {
+    // The type is looked at before the open, so that nothing is opened that is not a
+    // file (opening some devices acts on them), and again on the open descriptor, for
+    // a name that was replaced in between.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throwReadFailed(path, errno);
+    }
+    if (!S_ISREG(before.st_mode)) {
+        throwNotRegular(path, before.st_mode);
+    }
+    // Without O_NONBLOCK the open of a named pipe waits for a writer.
+    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throwReadFailed(path, errno);
+    }
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0) {
+        throwReadFailed(path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throwNotRegular(path, st.st_mode);
+    }
+    if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > maxSize) {
+        throwTooLarge(path, maxSize);
+    }
+    // A file that grows while it is read is read up to one byte over the limit.
+    std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    char buffer[65536];
+    while (content.size() <= maxSize) {
+        const std::size_t want = std::min(sizeof buffer, maxSize + 1 - content.size());
+        const ssize_t n = ::read(file.fd, buffer, want);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwReadFailed(path, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (content.size() > maxSize) {
+        throwTooLarge(path, maxSize);
+    }
+    if (content.find('\0') != std::string::npos) {
+        throw ProfileError("設定ファイルがテキストファイルではないため、読み込めません。\r" + path);
+    }
+    return content;
+}
 
 ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
     load();
@@ -59,12 +167,7 @@ void ProfileFile::load() {
     // The stamp is taken before reading: a change between the two makes the next write
     // read the file again, never the other way round.
     const FileStamp stamp = stampOf(m_path);
-    std::optional<std::string> bytes;
-    try {
-        bytes = readFileIfExists(m_path);
-    } catch (const FileWriteError& e) {
-        throw ProfileError(std::string("Cannot read the profile file: ") + e.what());
-    }
+    const std::optional<std::string> bytes = readProfileBytes(m_path);
     std::vector<Line> lines;
     if (bytes) {
         std::string_view rest(*bytes);
@@ -198,10 +301,10 @@ void ProfileFile::writeString(std::string_view sectionArg, std::string_view keyA
     const std::string_view section = trimBlanks(sectionArg);
     const std::string_view key = trimBlanks(keyArg);
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
-        throw ProfileError("Cannot write to " + m_path + ": a line break cannot be stored in a profile file");
+        throw ProfileError("改行を含む値は設定ファイルに書き込めません。\r" + m_path);
     }
     if (key.empty() || key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
-        throw ProfileError("Cannot write to " + m_path + ": \"" + std::string(key) + "\" is not a valid key name");
+        throw ProfileError("「" + std::string(key) + "」は設定ファイルのキー名に使えません。\r" + m_path);
     }
     refreshIfChangedOnDisk();
 
@@ -214,6 +317,9 @@ void ProfileFile::writeString(std::string_view sectionArg, std::string_view keyA
     entry.key = existing ? existing->key : std::string(key);
     entry.value = std::string(value);
     entry.raw = encodeLine(m_path, entry.key + "=" + storedValue(value));
+    if (existing && existing->raw == entry.raw) {
+        return; // the line stands in the file as it would be written: nothing to replace
+    }
 
     if (existing) {
         m_lines[static_cast<std::size_t>(existing - m_lines.data())] = std::move(entry);
@@ -316,11 +422,19 @@ void ProfileFile::save() {
         bytes += line.raw;
         bytes += "\r\n";
     }
+    // A file this object could not read again is not written.
+    if (bytes.size() > kMaxProfileFileSize) {
+        m_dirty = true;
+        throw ProfileError("設定ファイルが大きくなりすぎるため、保存できません（上限 " +
+                           std::to_string(kMaxProfileFileSize) + " バイト）。\r" + m_path);
+    }
     try {
         writeFileAtomically(m_path, bytes, m_newFileMode);
     } catch (const FileWriteError& e) {
         m_dirty = true;
-        throw ProfileError(std::string("Cannot save the profile file: ") + e.what());
+        const std::string reason =
+            e.errorNumber() != 0 ? "（" + systemErrorText(e.errorNumber()) + "）" : std::string();
+        throw ProfileError("設定ファイルを保存できませんでした" + reason + "。\r" + m_path);
     }
     m_dirty = false;
     m_exists = true;

@@ -18,8 +18,18 @@
 // - A section name appearing twice is one section: lookups see its entries in file
 //   order. A key appearing twice: the first one wins.
 // - Bytes that are not valid CP932 read as blanks (one per byte) and are written back
-//   unchanged unless their line is rewritten; binary garbage reads as the lines it has.
+//   unchanged unless their line is rewritten.
+//
+// What is read as a profile file (readProfileBytes): a regular file of at most
+// kMaxProfileFileSize bytes without NUL bytes. The file is opened without waiting, so a
+// named pipe, a device or a socket in its place is refused at once instead of blocking
+// the program; a folder, a file that is too large and a binary file (any NUL byte: the
+// Windows products write their profiles as ANSI text, which never holds one) are
+// refused too. Every refusal is a ProfileError whose text is a message for the user
+// (Japanese, naming the file).
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,11 +44,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest profile file read: 1 MiB. The profiles this program shares hold a few
+// hundred lines; anything near this size is not one of them.
+inline constexpr std::size_t kMaxProfileFileSize = 1024 * 1024;
+
+// The bytes of a profile (or other small settings) file, by the rules above; nullopt
+// when there is nothing of that name (or a folder on the way is missing). maxSize
+// lowers the size limit for files that are smaller by nature.
+// Throws ProfileError (message for the user) when the name is taken by something that
+// is not such a file, or when it cannot be read.
+std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize = kMaxProfileFileSize);
+
 class ProfileFile {
 public:
     // Reads the file when it exists. A missing file is an empty profile.
-    // Throws ProfileError when the path exists but cannot be read (a folder,
-    // no permission).
+    // Throws ProfileError when the path exists but cannot be read as a profile file
+    // (see readProfileBytes: a folder, a named pipe or device, too large, binary, no
+    // permission).
     explicit ProfileFile(std::string path);
 
     const std::string& path() const { return m_path; }
@@ -72,7 +94,8 @@ public:
 
     // Sets a key, adding the section at the end and the key at the end of its
     // section when missing. Throws ProfileError when the file cannot be replaced
-    // (or when the value cannot be written in CP932); the file on disk is then unchanged.
+    // (or when the value cannot be written in CP932, or the file would grow beyond
+    // kMaxProfileFileSize); the file on disk is then unchanged.
     // A value that would not read back as written (blanks at either end, or enclosing
     // double quotes) is written inside one pair of double quotes, so readString, and the
     // Windows profile functions, give it back exactly.
@@ -81,7 +104,8 @@ public:
     // "=", or starts with "[" or ";".
     // Before writing, a file that another program changed since it was read is read
     // again, so that its changes are kept (unless a failed write of this object is still
-    // pending, see flush()).
+    // pending, see flush()). A key that already has the value, written the same way,
+    // changes nothing: the file is not replaced.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInteger(std::string_view section, std::string_view key, int value);
     // Removes a section with all its lines (every part of it, when its name appears

@@ -3,14 +3,19 @@
 #include "platform/Folders.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace zeruba::platform;
@@ -289,16 +294,63 @@ TEST_F(ProfileFileTest, DeferredWritesReachTheDiskTogetherOrNotAtAll) {
     EXPECT_EQ(readFile(m_file), "[S]\r\na=new\r\nb=2\r\n");
 }
 
-TEST_F(ProfileFileTest, AFolderAsPathIsAClearError) {
-    ASSERT_EQ(mkdir(m_file.c_str(), 0755), 0);
+// Whatever stands in the place of a profile file and is not one is refused at once with
+// a message naming the file; the check runs in a child with a deadline, since the open
+// of a named pipe would otherwise wait for a writer for ever.
+TEST_F(ProfileFileTest, WhatIsNotAProfileFileIsRefusedAtOnce) {
+    for (const ProfileImpostor kind : allProfileImpostors()) {
+        SCOPED_TRACE(impostorName(kind));
+        putProfileImpostor(m_file, kind);
+        const int code = runInChildWithin(10, [&] {
+            try {
+                ProfileFile profile(m_file);
+                return 1;
+            } catch (const ProfileError& e) {
+                const std::string message = e.what();
+                return message.find(impostorMessage(kind)) == 0 && message.find(m_file) != std::string::npos ? 0 : 3;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: read as a profile, 3: wrong message, 142: blocked";
+        EXPECT_THROW(readProfileBytes(m_file), ProfileError);
+    }
+    // A socket is no file either.
+    std::filesystem::remove_all(m_file);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(m_file.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, m_file.c_str(), m_file.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     try {
         ProfileFile profile(m_file);
-        FAIL() << "a folder was read as a profile";
+        ADD_FAILURE() << "a socket was read as a profile";
     } catch (const ProfileError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find(m_file), std::string::npos) << message;
-        EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+        EXPECT_NE(std::string(e.what()).find("ソケット"), std::string::npos) << e.what();
     }
+    close(listener);
+}
+
+TEST_F(ProfileFileTest, TheSizeLimitHoldsForReadingAndWriting) {
+    // A file of exactly the limit reads, one long line included.
+    const std::string head = "[S]\r\nafter=1\r\nbig=";
+    const std::string big(kMaxProfileFileSize - head.size() - 2, 'a');
+    writeFile(m_file, head + big + "\r\n");
+    ProfileFile profile(m_file);
+    EXPECT_EQ(profile.readString("S", "big"), big);
+    EXPECT_EQ(profile.readInteger("S", "after", 0), 1);
+    // A write that would make it larger than any file this class reads changes nothing on disk.
+    EXPECT_THROW(profile.writeString("S", "more", "x"), ProfileError);
+    EXPECT_EQ(readFile(m_file), head + big + "\r\n");
+    EXPECT_EQ(listDir(m_dir.path()), std::vector<std::string>{"Zeruba.ini"});
+}
+
+TEST_F(ProfileFileTest, AMissingFileOrFolderOnTheWayReadsAsNothing) {
+    EXPECT_EQ(readProfileBytes(m_file), std::nullopt);
+    EXPECT_EQ(readProfileBytes(m_dir.file("missing/Zeruba.ini")), std::nullopt);
+    writeFile(m_file, "[S]\r\n");
+    EXPECT_EQ(readProfileBytes(m_file), "[S]\r\n");
+    EXPECT_THROW(readProfileBytes(m_file, 3), ProfileError);
 }
 
 TEST_F(ProfileFileTest, AnUnreadableFileIsAnError) {
@@ -309,7 +361,7 @@ TEST_F(ProfileFileTest, AnUnreadableFileIsAnError) {
         try {
             ProfileFile profile(m_file);
         } catch (const ProfileError& e) {
-            return std::string(e.what()).find("Permission denied") != std::string::npos ? 0 : 3;
+            return std::string(e.what()).find("アクセスが拒否されました") != std::string::npos ? 0 : 3;
         }
         return 1;
     });
@@ -375,8 +427,9 @@ TEST_F(ProfileFileTest, FlushRewritesWhatAFailedWriteLeftPending) {
     EXPECT_EQ(readFile(m_file), "[S]\r\nk=" + big + "\r\n");
 }
 
-TEST_F(ProfileFileTest, BinaryGarbageReadsAsItsLinesAndSurvivesARewrite) {
-    // Lines of random bytes (NUL, stray CR, lone lead bytes, 0xFF ...) between mixed line ends.
+TEST_F(ProfileFileTest, GarbageBytesReadAsTheirLinesAndSurviveARewrite) {
+    // Lines of random bytes (stray CR, lone lead bytes, 0xFF ...) between mixed line ends; no
+    // NUL, which makes a file binary.
     std::mt19937 random(932);
     std::vector<std::string> lines;
     for (int i = 0; i < 2000; ++i) {
@@ -384,7 +437,7 @@ TEST_F(ProfileFileTest, BinaryGarbageReadsAsItsLinesAndSurvivesARewrite) {
         const int length = static_cast<int>(random() % 200);
         for (int j = 0; j < length; ++j) {
             const char c = static_cast<char>(random() & 0xFF);
-            line += c == '\n' ? '\0' : c;
+            line += (c == '\n' || c == '\0') ? '\x01' : c;
         }
         if (!line.empty() && line.back() == '\r') {
             line.back() = '\x81'; // a CR at the end would belong to the line end
@@ -408,14 +461,17 @@ TEST_F(ProfileFileTest, BinaryGarbageReadsAsItsLinesAndSurvivesARewrite) {
     EXPECT_EQ(readFile(m_file), expected) << "the garbage lines changed";
 }
 
-TEST_F(ProfileFileTest, HugeLinesAreReadAndWritten) {
-    const std::string huge(8 * 1024 * 1024, 'a');
-    writeFile(m_file, "[S]\nbig=" + huge + "\nafter=1\n");
+TEST_F(ProfileFileTest, AWriteOfTheValueAKeyHasLeavesTheFileAlone) {
+    writeFile(m_file, "[S]\nk=v\nq=\" x\"\n");
+    const ino_t before = inode();
     ProfileFile profile(m_file);
-    EXPECT_EQ(profile.readString("S", "big"), huge);
-    EXPECT_EQ(profile.readInteger("S", "after", 0), 1);
-    profile.writeString("S", "big2", huge + "b");
-    EXPECT_EQ(ProfileFile(m_file).readString("S", "BIG2"), huge + "b");
+    profile.writeString("S", "k", "v");
+    profile.writeString("s", "Q", " x");
+    EXPECT_EQ(inode(), before) << "replaced without a change";
+    EXPECT_EQ(readFile(m_file), "[S]\nk=v\nq=\" x\"\n");
+    profile.writeString("S", "k", "w");
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(readFile(m_file), "[S]\r\nk=w\r\nq=\" x\"\r\n");
 }
 
 TEST_F(ProfileFileTest, ReloadSeesTheFileAsItIsNow) {

@@ -1,11 +1,10 @@
 #include "platform/Registry.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace zeruba::platform;
 using namespace zeruba::test;
@@ -81,15 +80,27 @@ TEST_F(RegistryTest, TheDefaultFolderIsTheCommonApplicationDataFolder) {
     EXPECT_EQ(registry.readString("SOFTWARE\\Maker\\Tools", "Version"), "2");
 }
 
-TEST(Registry, AMissingFileIsAnEmptyRegistryAndAFolderIsAnError) {
+TEST(Registry, AMissingFileIsAnEmptyRegistryAndAnythingButAFileIsAnError) {
     TempDir dir;
     const Registry empty(dir.path());
     EXPECT_TRUE(empty.subKeys("").empty());
     EXPECT_FALSE(empty.keyExists("SOFTWARE"));
     EXPECT_EQ(empty.readString("SOFTWARE", "x"), std::nullopt);
 
-    ASSERT_EQ(mkdir(dir.file("registry.ini").c_str(), 0755), 0);
-    EXPECT_THROW(Registry{dir.path()}, ProfileError);
+    // Whatever else stands in the file's place is refused without waiting.
+    for (const ProfileImpostor kind : allProfileImpostors()) {
+        SCOPED_TRACE(impostorName(kind));
+        putProfileImpostor(dir.file("registry.ini"), kind);
+        const int code = runInChildWithin(10, [&] {
+            try {
+                const Registry registry(dir.path());
+                return 1;
+            } catch (const ProfileError& e) {
+                return std::string(e.what()).find(impostorMessage(kind)) == 0 ? 0 : 3;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: read as a registry, 3: wrong message, 142: blocked";
+    }
 }
 
 } // namespace

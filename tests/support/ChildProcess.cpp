@@ -56,6 +56,14 @@ int runInChild(const std::function<int()>& fn) {
     return exitCodeOf(status);
 }
 
+int runInChildWithin(int seconds, const std::function<int()>& fn) {
+    return runInChild([seconds, &fn] {
+        signal(SIGALRM, SIG_DFL);
+        alarm(static_cast<unsigned>(seconds));
+        return fn();
+    });
+}
+
 int runUnprivileged(const std::function<int()>& fn) {
     return runInChild([&fn] {
         if (geteuid() == 0) {

@@ -16,6 +16,9 @@ namespace zeruba::test {
 // Runs fn in a forked child and returns its exit code (128 + signal when killed;
 // 98 when fn threw).
 int runInChild(const std::function<int()>& fn);
+// As runInChild, with a deadline: a child still running after `seconds` is ended by
+// SIGALRM (result 128 + SIGALRM), so that a call that would wait for ever fails the test.
+int runInChildWithin(int seconds, const std::function<int()>& fn);
 // As runInChild, but a child running as root first becomes "nobody". Every folder on
 // the way to the files it uses must be open to other users.
 int runUnprivileged(const std::function<int()>& fn);
