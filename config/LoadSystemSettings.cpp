@@ -1,5 +1,6 @@
 #include "config/LoadSystemSettings.h"
 
+#include "config/AppInfo.h"
 #include "config/ServerSettings.h"
 #include "config/SystemDef.h"
 #include "platform/AsciiText.h"
@@ -40,6 +41,19 @@ std::string joinRelative(const std::string& base, const std::string& relative) {
     return rel.empty() ? base : platform::withoutTrailingSeparator(platform::joinPath(base, rel));
 }
 
+// The start-up error of a settings file that could not be created.
+[[noreturn]] void throwNotCreated(const std::string& problem) {
+    throw StartupError(formatStartupText(kNotSetUpText, SystemDef.AppName) +
+                       (problem.empty() ? std::string() : "\r" + problem));
+}
+
+void createDefaultSettings() {
+    std::string problem;
+    if (!CreateDefaultServerSettings(&problem)) {
+        throwNotCreated(problem);
+    }
+}
+
 void readLocalSection() {
     platform::ProfileFile f(SystemDef.SettingsFile);
     const auto entries = f.readSection(kSectionLocal);
@@ -48,10 +62,18 @@ void readLocalSection() {
                kv.second.find_first_not_of(" \t") == std::string::npos;
     });
     if (entries.empty() || blank) {
-        if (!CreateDefaultServerSettings()) {
-            throw StartupError(formatStartupText(kNotSetUpText, SystemDef.AppName));
-        }
+        createDefaultSettings();
         f.reload();
+    }
+    // Values too long to be what their keys hold stop start-up rather than reaching a
+    // path or the database connection cut short.
+    for (const char* key : {"HOSTNAME", "SYSDIR", "USER", "PASSWORD"}) {
+        const std::size_t limit = ServerSettingLimit(key);
+        if (f.readString(kSectionLocal, key).size() > limit) {
+            throw StartupError(formatStartupText(kNotSetUpText, SystemDef.AppName) + "\r" + "サーバー設定ファイルの [" +
+                               kSectionLocal + "] " + key + " の値が長すぎます（上限 " + std::to_string(limit) +
+                               " バイト）。\r" + SystemDef.SettingsFile);
+        }
     }
     // Missing keys read as empty text here: the built-in values do not survive them.
     SystemDef.HostName = f.readString(kSectionLocal, "HOSTNAME");
@@ -68,14 +90,14 @@ void readLocalSection() {
 std::string formatStartupText(const std::string& pattern, const std::string& text) {
     std::string out = pattern;
     if (auto pos = out.find("%s"); pos != std::string::npos) {
-        out.replace(pos, 2, text);
+        out.replace(pos, 2, text.empty() ? std::string(kStartupAppNameFallback) : text);
     }
     return out;
 }
 
 void LoadSystemSettings() {
     TSystemDef& d = SystemDef;
-    // 1. Names of this computer and user, window metrics.
+    // Names of this computer and user, window metrics.
     d.AppName.clear();
     d.OsMajorVersion = osMajorVersion();
     d.MenuHeight = kMenuHeight;
@@ -88,14 +110,20 @@ void LoadSystemSettings() {
         d.ComputerName = "PCNAME-ERROR";
     }
 
-    // 2. Program folders.
+    // Program folders.
     d.ExeDir = platform::programDir();
     d.BaseDir = platform::parentDir(d.ExeDir);
     d.PrintDir = platform::joinPath(d.BaseDir, "print");
     d.HelpDir = platform::joinPath(d.BaseDir, "help");
     d.SqlDir = platform::joinPath(d.BaseDir, "sql");
 
-    // 3. The installation's data root.
+    // The installation's data root. The profile's folder and name values were
+    // checked when it was read; a record filled otherwise is checked here.
+    for (const ConfinedKey& key : kConfinedKeys) {
+        if (const std::string problem = ConfinedValueProblem(key, AppInfo.*key.field); !problem.empty()) {
+            throw StartupError(formatStartupText(kStartupFailedText, d.AppName) + "\r" + problem);
+        }
+    }
     std::string common = platform::commonAppDataDir();
     if (common.empty()) {
         common = d.ExeDir;
@@ -105,7 +133,7 @@ void LoadSystemSettings() {
     }
     d.DataRoot = joinRelative(platform::withoutTrailingSeparator(common), AppInfo.ZaimuHomeDir);
 
-    // 4. Work folders.
+    // Work folders.
     d.IniDir = platform::joinPath(d.DataRoot, "ini");
     d.LogDir = platform::joinPath(d.DataRoot, "log");
     d.TempDir = platform::joinPath(d.DataRoot, "temp");
@@ -118,33 +146,30 @@ void LoadSystemSettings() {
     d.MyDocDir = joinRelative(platform::withoutTrailingSeparator(docs), AppInfo.ZaimuHomeDir);
     d.EbookTempDir = joinRelative(d.WinTempDir, AppInfo.VOrevuDataDir);
 
-    // 5. Built-in server settings, replaced by the settings file below.
+    // Built-in server settings, replaced by the settings file below.
     d.DataDir = platform::joinPath(d.DataRoot, "data");
     d.DataPath.clear();
     d.HostName = d.ComputerName;
     d.UserName = AppInfo.DefaultDbUser;
     d.Password = AppInfo.DefaultDbPassword;
 
-    // 7. Layout folders.
+    // Layout folders.
     for (const std::string* dir : {&d.IniDir, &d.LogDir, &d.TempDir, &d.MyDocDir}) {
         makeLayoutDir(*dir);
     }
 
-    // 8.-10. The server settings file, created when missing or without a LOCAL section.
+    // The server settings file, created when missing or without a LOCAL section.
     d.SettingsFile = platform::joinPath(d.DataRoot, AppInfo.ZaimuAppName + ".ini");
     if (!platform::fileExists(d.SettingsFile)) {
-        if (!CreateDefaultServerSettings()) {
-            throw StartupError(formatStartupText(kNotSetUpText, d.AppName));
-        }
+        createDefaultSettings();
     }
     try {
-        // 11.
         readLocalSection();
     } catch (const platform::ProfileError& e) {
         throw StartupError(formatStartupText(kNotSetUpText, d.AppName) + "\r" + e.what());
     }
 
-    // 12. Start-up is always stand-alone.
+    // Start-up is always stand-alone.
     d.HostName.clear();
     d.GoGlobal = false;
     d.GroupId = 10000;

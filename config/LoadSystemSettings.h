@@ -18,8 +18,13 @@ public:
 // Throws StartupError with the message text on failure.
 void LoadSystemSettings();
 
-// "%s" of a start-up message replaced by text (one occurrence).
+// "%s" of a start-up message replaced by text (one occurrence). An empty text (the
+// application's display name is set only once the window shows) is replaced by
+// kStartupAppNameFallback, so that no message names nobody.
 std::string formatStartupText(const std::string& pattern, const std::string& text);
+
+// The program's title, the name the start-up messages give before the display name is set.
+constexpr const char* kStartupAppNameFallback = "連動ﾃﾞｰﾀの作成";
 
 constexpr const char* kStartupFailedText = "アプリケーションの初期化に失敗しました。\r%sを終了します。";
 constexpr const char* kNoDataFolderText =

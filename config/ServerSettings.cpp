@@ -4,6 +4,7 @@
 #include "platform/AsciiText.h"
 #include "platform/ProfileFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -26,9 +27,34 @@ void writeModeSection(platform::ProfileFile& f, const char* section, const std::
     f.writeString(section, "PASSWORD", SystemDef.Password);
 }
 
+// A write that nobody asked the reason of: the reason goes to stderr, one line per
+// line of the message.
+void reportNotWritten(const std::exception& e) {
+    std::string text = std::string("サーバー設定ファイルを保存できませんでした。\r") + e.what();
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 } // namespace
 
-bool WriteServerSettings(SettingsWriteForm form) {
+std::size_t ServerSettingLimit(const std::string& key) {
+    const std::string k = platform::asciiUpper(key);
+    if (k == "HOSTNAME") {
+        return kMaxHostNameBytes;
+    }
+    if (k == "SYSDIR") {
+        return kMaxSystemFolderBytes;
+    }
+    if (k == "USER") {
+        return kMaxDbUserBytes;
+    }
+    if (k == "PASSWORD") {
+        return kMaxDbPasswordBytes;
+    }
+    return 0;
+}
+
+bool WriteServerSettings(SettingsWriteForm form, std::string* problem) {
     try {
         platform::ProfileFile f(SystemDef.SettingsFile);
         f.setNewFileMode(kOwnerOnly);
@@ -57,7 +83,11 @@ bool WriteServerSettings(SettingsWriteForm form) {
         f.flush();
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "server settings file not written: %s\n", e.what());
+        if (problem) {
+            *problem = e.what();
+        } else {
+            reportNotWritten(e);
+        }
         return false;
     }
 }
@@ -82,7 +112,7 @@ bool WriteConnectMode(int mode) {
         f.flush();
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "server settings file not written: %s\n", e.what());
+        reportNotWritten(e);
         return false;
     }
 }
@@ -95,7 +125,11 @@ int ReadServerSection(int mode) {
         f.emplace(SystemDef.SettingsFile);
     } catch (const std::exception&) {
     }
-    auto get = [&](const char* key, const std::string& def) { return f ? f->readString(section, key, def) : def; };
+    auto get = [&](const char* key, const std::string& def) {
+        std::string value = f ? f->readString(section, key, def) : def;
+        const std::size_t limit = ServerSettingLimit(key);
+        return limit != 0 && value.size() > limit ? def : value;
+    };
     SystemDef.HostName = get("HOSTNAME", "");
     SystemDef.GoGlobal = get("GOGLOBAL", "NO") == "YES";
     // The folder keeps its case and separators: it is a path on a case-sensitive
@@ -109,8 +143,8 @@ int ReadServerSection(int mode) {
     return 1;
 }
 
-bool CreateDefaultServerSettings() {
-    return WriteServerSettings(SettingsWriteForm::Create);
+bool CreateDefaultServerSettings(std::string* problem) {
+    return WriteServerSettings(SettingsWriteForm::Create, problem);
 }
 
 } // namespace zeruba::config

@@ -1,14 +1,18 @@
 #include "config/AppInfo.h"
 #include "config/SystemDef.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
+#include "text/Cp932.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace zeruba::config;
-using zeruba::test::TempDir;
-using zeruba::test::writeFile;
+using namespace zeruba::test;
 
 namespace {
 
@@ -77,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"empty_oem", 1, "[Application]\r\nOEM=\r\n[Zaimu]\r\nAppName=x\r\n", AppInfoResult::EmptyOem},
         ProfileCase{"blank_oem", 1, "[Application]\r\nOEM=   \r\n", AppInfoResult::EmptyOem},
         ProfileCase{"no_application_section", 1, "[Zaimu]\r\nAppName=x\r\n", AppInfoResult::EmptyOem},
-        ProfileCase{"binary_garbage", 1, std::string("\x00\xff\x81\n\x9f[\x01=\x02", 10), AppInfoResult::EmptyOem},
+        ProfileCase{"garbage_bytes", 1, "\xff\x81\n\x9f[\x01=\x02", AppInfoResult::EmptyOem},
+        ProfileCase{"nul_byte", 1, std::string("\x00\xff\x81\n\x9f[\x01=\x02", 10), AppInfoResult::ReadFailed},
         ProfileCase{"a_folder_of_that_name", 2, "", AppInfoResult::ReadFailed},
         ProfileCase{"ok", 1, "[Application]\nOEM=Merivald\n", AppInfoResult::Read}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -100,6 +105,93 @@ TEST(AppInfoReader, AnUnreadableCopyBesideTheProgramIsNotSkipped) {
     ASSERT_EQ(::mkdir(program.file("AppInfo.ini").c_str(), 0755), 0);
     TAppInfoRec rec;
     EXPECT_EQ(ReadAppInfo(program.path(), common.path(), rec), AppInfoResult::ReadFailed);
+}
+
+// Whatever stands in the place of AppInfo.ini and is not a profile file ends the
+// program with the reason; never a wait (a named pipe is opened without waiting).
+TEST(AppInfoReader, WhatIsNotAProfileFileEndsTheProgramWithTheReason) {
+    TempDir program, common;
+    writeFile(common.file("AppInfo.ini"), "[Application]\r\nOEM=Common\r\n");
+    for (const ProfileImpostor kind : allProfileImpostors()) {
+        SCOPED_TRACE(impostorName(kind));
+        putProfileImpostor(program.file("AppInfo.ini"), kind);
+        const int code = runInChildWithin(10, [&] {
+            TAppInfoRec rec;
+            std::string problem;
+            if (ReadAppInfo(program.path(), common.path(), rec, &problem) != AppInfoResult::ReadFailed) {
+                return 1; // read, or skipped in favour of the other copy
+            }
+            const std::string message = AppInfoFailureMessage(AppInfoResult::ReadFailed, problem);
+            const bool ok = problem.rfind(impostorMessage(kind), 0) == 0 &&
+                            message == "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\r" +
+                                           problem + "\rアプリケーションを強制終了します。";
+            return ok ? 0 : 3;
+        });
+        EXPECT_EQ(code, 0) << "1: not refused, 3: wrong message, 142: blocked";
+    }
+}
+
+// The profile's folder and name values that become paths stay below the folders they
+// are joined to: going up, absolute paths, drives and (for names) separators are refused
+// with a message naming the key, and the record stays as it was.
+TEST(AppInfoReader, FolderAndNameValuesAreConfined) {
+    struct Case {
+        std::string value;
+        bool folderOk;
+        bool nameOk;
+        const char* why; // words of the refusal ("" when both kinds take it)
+    };
+    const std::vector<Case> cases{
+        {"", true, true, ""},
+        {"Vorne", true, true, ""},
+        {"vn.acc.fdb", true, true, ""},
+        {"a..b", true, true, ""},
+        {"データ", true, true, ""},
+        {"Vorne\\Zaimu", true, false, "フォルダの区切り"},
+        {"Vorne/Zaimu/", true, false, "フォルダの区切り"},
+        {".\\Vorne", true, false, "フォルダの区切り"},
+        {"..", false, false, "上位フォルダ(..)"},
+        {"..\\..\\..\\..\\etc", false, false, ""},
+        {"Vorne/../../x", false, false, ""},
+        {"Vorne\\..", false, false, ""},
+        {".", true, false, "(.)"},
+        {"/etc", false, false, ""},
+        {"\\etc", false, false, ""},
+        {"C:\\Vorne", false, false, ""},
+        {"C:vnacc.fdb", false, false, "ドライブ名(:)"},
+        {"a\tb", false, false, "制御文字"},
+    };
+    for (const ConfinedKey& key : kConfinedKeys) {
+        const std::size_t limit = key.folder ? kMaxFolderValueBytes : kMaxNameValueBytes;
+        std::vector<Case> all = cases;
+        all.push_back({std::string(limit, 'a'), true, true, ""});
+        all.push_back({std::string(limit + 1, 'a'), false, false, "長すぎます"});
+        for (const Case& c : all) {
+            const std::string name = std::string("[") + key.section + "] " + key.key;
+            SCOPED_TRACE(name + "=" + c.value.substr(0, 40));
+            const bool ok = key.folder ? c.folderOk : c.nameOk;
+            TempDir dir;
+            writeFile(dir.file("AppInfo.ini"), "[Application]\r\nOEM=Standard\r\n[" + std::string(key.section) +
+                                                   "]\r\n" + key.key + "=" + zeruba::text::toCp932(c.value) + "\r\n");
+            TAppInfoRec rec;
+            rec.OEM = "left over";
+            std::string problem;
+            const AppInfoResult result = ReadAppInfo(dir.path(), "", rec, &problem);
+            if (ok) {
+                EXPECT_EQ(result, AppInfoResult::Read) << problem;
+                EXPECT_EQ(rec.*key.field, c.value);
+                EXPECT_EQ(ConfinedValueProblem(key, c.value), "");
+                continue;
+            }
+            EXPECT_EQ(result, AppInfoResult::BadValue);
+            EXPECT_EQ(rec.OEM, "left over") << "the record stays as it was";
+            EXPECT_EQ(problem.rfind(name, 0), 0u) << problem;
+            EXPECT_NE(problem.find(c.why), std::string::npos) << problem;
+            EXPECT_EQ(AppInfoFailureMessage(result, problem),
+                      "アプリケーションの設定ファイル(AppInfo.ini)の値が正しくありません。\r" + problem +
+                          "\rアプリケーションを強制終了します。");
+        }
+    }
 }
 
 TEST(ApplyAppProfile, EditionAndColoursFollowTheOemValue) {

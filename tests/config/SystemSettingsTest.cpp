@@ -3,6 +3,8 @@
 #include "config/SystemDef.h"
 #include "platform/ProfileFile.h"
 #include "tests/config/TestProfile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +15,7 @@
 
 using namespace zeruba::config;
 using zeruba::platform::ProfileFile;
-using zeruba::test::ScopedEnv;
-using zeruba::test::TempDir;
-using zeruba::test::writeFile;
+using namespace zeruba::test;
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_F(SystemSettings, MissingUserAndPasswordReadAsEmptyAtStartUp) {
 
 TEST_F(SystemSettings, ABlankOrMissingLocalSectionIsCreatedAgain) {
     for (const std::string& content : {std::string(""), std::string("[LOCAL]\r\n\r\n[SERVER]\r\nUSER=X\r\n"),
-                                       std::string("\x81\x82\x00\xff garbage\n", 14)}) {
+                                       std::string("\x81\x82\xff garbage\n")}) {
         writeSettings(content);
         ASSERT_NO_THROW(LoadSystemSettings());
         EXPECT_EQ(SystemDef.UserName, "VORNE");
@@ -126,16 +126,102 @@ TEST_F(SystemSettings, ABlankOrMissingLocalSectionIsCreatedAgain) {
     }
 }
 
+// Whatever stands in the place of the settings file and is not a profile file stops
+// start-up with the reason, at once (a named pipe is never waited on), and stays as it
+// was: it is neither read as a file without a LOCAL section nor replaced by a new one.
 TEST_F(SystemSettings, ASettingsFileThatCannotBeUsedStopsStartUp) {
     std::error_code error;
-    std::filesystem::create_directories(settingsFile(), error);
-    ASSERT_FALSE(error) << settingsFile() << ": " << error.message();
-    try {
-        LoadSystemSettings();
-        FAIL() << "a folder in place of the settings file must stop start-up";
-    } catch (const StartupError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("アプリケーションの初期設定がおこなわれていないため\r", 0), 0u)
-            << e.what();
+    std::filesystem::create_directories(dataRoot(), error);
+    ASSERT_FALSE(error) << dataRoot() << ": " << error.message();
+    for (const ProfileImpostor kind : allProfileImpostors()) {
+        SCOPED_TRACE(impostorName(kind));
+        putProfileImpostor(settingsFile(), kind);
+        struct stat before {};
+        ASSERT_EQ(::stat(settingsFile().c_str(), &before), 0);
+        const int code = runInChildWithin(10, [&] {
+            try {
+                LoadSystemSettings();
+                return 1;
+            } catch (const StartupError& e) {
+                const std::string expected = "アプリケーションの初期設定がおこなわれていないため\r"
+                                             "連動ﾃﾞｰﾀの作成を終了します。\r" +
+                                             std::string(impostorMessage(kind)) + "\r" + settingsFile();
+                return e.what() == expected ? 0 : 3;
+            }
+        });
+        EXPECT_EQ(code, 0) << "1: started, 3: wrong message, 142: blocked";
+        struct stat after {};
+        ASSERT_EQ(::stat(settingsFile().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_size, before.st_size) << "changed";
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "changed";
+    }
+}
+
+// Values longer than their keys can hold stop start-up with a message naming the key;
+// the section reader of the login screen takes the default instead.
+TEST_F(SystemSettings, OverlongServerSettingsAreNotUsed) {
+    const std::vector<std::pair<std::string, std::size_t>> keys{
+        {"HOSTNAME", kMaxHostNameBytes},
+        {"SYSDIR", kMaxSystemFolderBytes},
+        {"USER", kMaxDbUserBytes},
+        {"PASSWORD", kMaxDbPasswordBytes},
+    };
+    for (const auto& [key, limit] : keys) {
+        SCOPED_TRACE(key);
+        const std::string base = "[LOCAL]\r\nHOSTNAME=h\r\nSYSDIR=/srv/data\r\nUSER=u\r\nPASSWORD=p\r\n";
+        // The first line of a key counts.
+        writeSettings("[LOCAL]\r\n" + key + "=" + std::string(limit, 'a') + "\r\n" + base.substr(9));
+        EXPECT_NO_THROW(LoadSystemSettings()) << "a value at the limit is used";
+
+        writeSettings("[LOCAL]\r\n" + key + "=" + std::string(limit + 1, 'a') + "\r\n" + base.substr(9) +
+                      "[SERVER]\r\n" + key + "=" + std::string(limit + 1, 'b') + "\r\n");
+        const std::string before = zeruba::test::readFile(settingsFile());
+        try {
+            LoadSystemSettings();
+            ADD_FAILURE() << "an overlong " << key << " was used";
+        } catch (const StartupError& e) {
+            EXPECT_EQ(std::string(e.what()), "アプリケーションの初期設定がおこなわれていないため\r"
+                                             "連動ﾃﾞｰﾀの作成を終了します。\r"
+                                             "サーバー設定ファイルの [LOCAL] " +
+                                                 key + " の値が長すぎます（上限 " + std::to_string(limit) +
+                                                 " バイト）。\r" + settingsFile());
+        }
+        EXPECT_EQ(zeruba::test::readFile(settingsFile()), before);
+
+        SystemDef.HostName = SystemDef.DataDir = SystemDef.UserName = SystemDef.Password = "x";
+        EXPECT_EQ(ReadServerSection(1), 1);
+        const std::string expected = key == "USER" ? "VORNE" : key == "PASSWORD" ? "lodrix" : "";
+        const std::string& read = key == "HOSTNAME" ? SystemDef.HostName
+                                  : key == "SYSDIR" ? SystemDef.DataDir
+                                  : key == "USER"   ? SystemDef.UserName
+                                                    : SystemDef.Password;
+        EXPECT_EQ(read, expected) << "an overlong value reads as a missing one";
+    }
+}
+
+// A profile record that was not checked by the reader is checked before any folder is
+// made from it.
+TEST_F(SystemSettings, FolderValuesThatLeaveTheirFolderStopStartUp) {
+    const std::vector<std::pair<std::string TAppInfoRec::*, std::string>> cases{
+        {&TAppInfoRec::ZaimuHomeDir, "..\\..\\escape"},
+        {&TAppInfoRec::ZaimuAppName, "../escape"},
+        {&TAppInfoRec::VOrevuDataDir, "/tmp"},
+    };
+    for (const auto& [field, value] : cases) {
+        SCOPED_TRACE(value);
+        zeruba::test::applyTestProfile();
+        AppInfo.*field = value;
+        try {
+            LoadSystemSettings();
+            ADD_FAILURE() << "started";
+        } catch (const StartupError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          "アプリケーションの初期化に失敗しました。\r連動ﾃﾞｰﾀの作成を終了します。\r[", 0),
+                      0u)
+                << e.what();
+        }
+        EXPECT_EQ(zeruba::test::listDir(m_dir.path()), (std::vector<std::string>{"docs", "tmp"})) << "nothing is made";
     }
 }
 
