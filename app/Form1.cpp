@@ -206,9 +206,11 @@ void TForm1::readCommandLine() {
 
 void TForm1::readApplicationProfile() {
     config::TAppInfoRec rec;
-    const config::AppInfoResult result = config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec);
+    std::string problem;
+    const config::AppInfoResult result =
+        config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec, &problem);
     if (result != config::AppInfoResult::Read) {
-        failStartup(config::AppInfoFailureMessage(result));
+        failStartup(config::AppInfoFailureMessage(result, problem));
     }
     config::ApplyAppProfile(rec);
 }

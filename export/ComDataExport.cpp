@@ -74,6 +74,17 @@ std::string_view roundingText(std::int32_t roundingKind) {
     }
 }
 
+// A registry value that is longer than what it names can be is refused: it would go
+// into every intermediate file's header and the window title.
+void checkRegistryValue(const platform::Registry& registry, const char* valueName, const std::string& value,
+                        std::size_t limit) {
+    if (value.size() > limit) {
+        throw platform::ProfileError("レジストリ(registry.ini)の会計ソフトの " + std::string(valueName) +
+                                     " の値が長すぎます（上限 " + std::to_string(limit) + " バイト）。\r" +
+                                     registry.file());
+    }
+}
+
 } // namespace
 
 std::string_view ProfileSection(std::string_view businessPrefix) {
@@ -113,6 +124,16 @@ std::string FormatYyyymmdd(std::int32_t serial) {
 TComDataExport::TComDataExport(const ExportVariant& variant, std::int32_t functionNo, std::string exportFile,
                                const std::string& commonAppData) {
     const std::string common = commonFolder(commonAppData);
+    // The registry entry first: a registry that cannot be used stops the profile before
+    // anything is made on disk.
+    const platform::Registry registry(common);
+    ProgramName = AccountingProductValue(registry, config::AppInfo.RegKey, config::AppInfo.ZaimuRegKey,
+                                         variant.productMajor, "Product");
+    ProgramVer = AccountingProductValue(registry, config::AppInfo.RegKey, config::AppInfo.ZaimuRegKey,
+                                        variant.productMajor, "Version");
+    checkRegistryValue(registry, "Product", ProgramName, kMaxProgramNameBytes);
+    checkRegistryValue(registry, "Version", ProgramVer, kMaxProgramVerBytes);
+
     const std::string homeDir = platform::toLocalPath(config::AppInfo.ZaimuHomeDir);
     ProfileDir = platform::withoutTrailingSeparator(homeDir.empty() ? common : platform::joinPath(common, homeDir));
     ProfileIniDir = platform::joinPath(ProfileDir, "ini");
@@ -129,11 +150,6 @@ TComDataExport::TComDataExport(const ExportVariant& variant, std::int32_t functi
     FunctionId = functionNo != 0 ? functionNo : 1;
     ConnectedProgramVer = variant.connectedProgramVer;
 
-    const platform::Registry registry(common);
-    ProgramName = AccountingProductValue(registry, config::AppInfo.RegKey, config::AppInfo.ZaimuRegKey,
-                                         variant.productMajor, "Product");
-    ProgramVer = AccountingProductValue(registry, config::AppInfo.RegKey, config::AppInfo.ZaimuRegKey,
-                                        variant.productMajor, "Version");
     MinProgramVer = formatted("%d.%d.%d", variant.productMajor, variant.minProductMinor, variant.minProductRevision);
     Caption = std::string(variant.captionHead) + ProgramName + std::string(variant.captionTail);
 
@@ -253,7 +269,10 @@ std::string ProfileStartupProblem(const TComDataExport& profile) {
         return kProfileStartFailed;
     }
     if (!config::IsVersionAtLeast(profile.ProgramVer, profile.MinProgramVer)) {
-        return "このアプリケーションはインストールされている「" + config::AppInfo.ZaimuAppTitle +
+        // Without a title in the profile the message names the product by its built-in title.
+        const std::string title = config::AppInfo.ZaimuAppTitle.empty() ? config::BuiltInAppInfo().ZaimuAppTitle
+                                                                        : config::AppInfo.ZaimuAppTitle;
+        return "このアプリケーションはインストールされている「" + title +
                "」のバージョンに対応していません。\rバージョン:" + profile.MinProgramVer +
                "以降をインストールしてください。\r\rアプリケーションを強制終了します。";
     }

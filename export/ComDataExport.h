@@ -13,6 +13,7 @@
 
 #include "export/XmlSaveDoc.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,7 +48,8 @@ public:
     // folder (empty: platform::commonAppDataDir(), else the program's folder); the
     // registry file is read from there.
     // Throws platform::ProfileError when the registry file or "Zeruba.ini" exists but
-    // cannot be read.
+    // cannot be read, and when the registry's Product or Version value is longer than
+    // kMaxProgramNameBytes or kMaxProgramVerBytes (nothing is made on disk then).
     TComDataExport(const ExportVariant& variant, std::int32_t functionNo, std::string exportFile,
                    const std::string& commonAppData = {});
     // Writes "Zeruba.ini" (WriteProfile). A failure is shown to the user through the
@@ -121,6 +123,12 @@ public:
 
 // The profile file section of a business prefix; empty for a prefix without one.
 std::string_view ProfileSection(std::string_view businessPrefix);
+
+// Longest accepted "Product" and "Version" values of the accounting product's registry
+// entry, in bytes: a product's display name, and a dotted version of four numbers with
+// room to spare.
+inline constexpr std::size_t kMaxProgramNameBytes = 128;
+inline constexpr std::size_t kMaxProgramVerBytes = 32;
 
 // One value of the accounting product's registry entry: below appRegKey, the last
 // subkey (in file order) whose lower-case name contains the lower-case zaimuRegKey

@@ -3,6 +3,8 @@
 
 #include "platform/CallerWindow.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,22 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using zeruba::platform::CallerWindow;
+using zeruba::test::allProfileImpostors;
 using zeruba::test::BackgroundProcess;
+using zeruba::test::impostorMessage;
+using zeruba::test::impostorName;
+using zeruba::test::listDir;
 using zeruba::test::ProcessResult;
+using zeruba::test::ProfileImpostor;
+using zeruba::test::putProfileImpostor;
+using zeruba::test::readFile;
 using zeruba::test::readLines;
 using zeruba::test::runProcess;
 using zeruba::test::ScopedEnv;
@@ -138,8 +148,10 @@ TEST_F(Program, AStartUpFailureAnswersTheCallerWithCode2) {
     EXPECT_EQ(r.exitCode, 2);
     const auto shown = shownMessages();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Error\tYes\tアプリケーションの初期設定がおこなわれていないため\\rを終了します。", 0), 0u)
-        << shown[0];
+    EXPECT_EQ(shown[0],
+              "Error\tYes\tアプリケーションの初期設定がおこなわれていないため\\r連動ﾃﾞｰﾀの作成を終了します。\\r"
+              "設定ファイルの場所にフォルダがあるため、読み込めません。\\r" +
+                  m_dir.file("common/Vorne/Zaimu/vnzaimu.ini"));
 }
 
 TEST_F(Program, WrongFieldsOfTheArgument) {
@@ -199,38 +211,88 @@ TEST_F(Program, TwoArgumentsAreRefusedWithoutAnswer) {
 }
 
 TEST_F(Program, ApplicationProfileProblems) {
+    const std::string file = m_dir.file("common/AppInfo.ini");
+    const std::string cannotRead = "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\\r";
+    const std::string badValue = "アプリケーションの設定ファイル(AppInfo.ini)の値が正しくありません。\\r";
+    const std::string end = "\\rアプリケーションを強制終了します。";
     struct Case {
-        const char* name;
-        int setup; // 0 missing, 1 content, 2 folder
+        std::string name;
+        std::optional<ProfileImpostor> impostor; // else the content ("" = no file)
         std::string content;
-        const char* message;
-    } cases[] = {
-        {"missing", 0, "",
-         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\\rアプリケーションを強制終了します。"},
-        {"empty OEM", 1, "[Application]\r\nOEM=\r\n",
-         "アプリケーションの設定ファイル(AppInfo.ini)"
-         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
-        {"binary garbage", 1, std::string("\x00\x81\xff\xfe\x01\x02", 6),
-         "アプリケーションの設定ファイル(AppInfo.ini)"
-         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
-        {"a folder", 2, "",
-         "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。\\rアプリケーションを強制終了します。"},
+        std::string message;
     };
-    for (const auto& c : cases) {
+    std::vector<Case> cases{
+        {"missing", std::nullopt, "",
+         "アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。\\rアプリケーションを強制終了します。"},
+        {"empty OEM", std::nullopt, "[Application]\r\nOEM=\r\n",
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+        {"garbage without a NUL byte", std::nullopt, "\x81\xff\xfe\x01\x02",
+         "アプリケーションの設定ファイル(AppInfo.ini)"
+         "の値を参照できませんでした。\\rアプリケーションを強制終了します。"},
+        {"home folder above the common folder", std::nullopt,
+         "[Application]\r\nOEM=Standard\r\n[Zaimu]\r\nAppName=vnzaimu\r\nHomeDir=..\\..\\etc\r\n",
+         // The log writes a backslash of a message as two.
+         badValue + "[Zaimu] HomeDir=..\\\\..\\\\etc\\r[Zaimu] HomeDir に上位フォルダ(..)は指定できません。" + end},
+        {"settings file name with a folder", std::nullopt,
+         "[Application]\r\nOEM=Standard\r\n[Zaimu]\r\nAppName=../x\r\nHomeDir=Vorne\r\n",
+         badValue +
+             "[Zaimu] AppName=../x\\r[Zaimu] AppName にはフォルダの区切り(\\\\ /)を含まない名前を指定してください。" +
+             end},
+    };
+    for (const ProfileImpostor kind : allProfileImpostors()) {
+        cases.push_back({impostorName(kind), kind, "", cannotRead + impostorMessage(kind) + "\\r" + file + end});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ::unlink(uiLog().c_str());
-        const std::string file = m_dir.file("common/AppInfo.ini");
         ::system(("rm -rf '" + file + "'").c_str());
-        if (c.setup == 1) {
+        if (c.impostor) {
+            putProfileImpostor(file, *c.impostor);
+        } else if (!c.content.empty()) {
             writeAppInfo(c.content);
-        } else if (c.setup == 2) {
-            ::mkdir(file.c_str(), 0755);
         }
-        const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env());
-        EXPECT_EQ(datagrams(r.out), kReplyFailed) << c.name << "\n" << r.out;
-        EXPECT_EQ(r.exitCode, 2) << c.name;
+        // runProcess ends a run that hangs after its deadline, which fails the checks below.
+        const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env(), 30);
+        EXPECT_EQ(datagrams(r.out), kReplyFailed) << r.out;
+        EXPECT_EQ(r.exitCode, 2);
         const auto shown = shownMessages();
-        ASSERT_EQ(shown.size(), 1u) << c.name;
-        EXPECT_EQ(shown[0], std::string("Error\tOk\t") + c.message) << c.name;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], std::string("Error\tOk\t") + c.message);
+    }
+    EXPECT_EQ(listDir(m_dir.path()), (std::vector<std::string>{"common", "docs", "run", "tmp", "ui.log"}))
+        << "nothing is made outside the common folder";
+}
+
+// The registry file and the server settings file replaced by something that is not a
+// profile file: start-up stops with the reason, and the settings file is not replaced.
+TEST_F(Program, OtherProfileFilesThatAreNotFilesStopStartUp) {
+    const std::string registry = m_dir.file("common/registry.ini");
+    const std::string settings = m_dir.file("common/Vorne/Zaimu/vnzaimu.ini");
+    ASSERT_EQ(::system(("mkdir -p '" + m_dir.file("common/Vorne/Zaimu") + "'").c_str()), 0);
+    const std::string registryContent = readFile(registry);
+    for (const auto& [path, firstLine] :
+         {std::pair{registry, std::string("起動情報の初期化に失敗しました。アプリケーションを強制終了します。")},
+          std::pair{settings, std::string("アプリケーションの初期設定がおこなわれていないため\\r"
+                                          "連動ﾃﾞｰﾀの作成を終了します。")}}) {
+        for (const ProfileImpostor kind : allProfileImpostors()) {
+            SCOPED_TRACE(path + ": " + impostorName(kind));
+            ::unlink(uiLog().c_str());
+            putProfileImpostor(path, kind);
+            const ProcessResult r = runProcess(caller(), {"--handle", "123", "--function", "5", "a.xml"}, env(), 30);
+            EXPECT_EQ(datagrams(r.out), kReplyFailed) << r.out;
+            const auto shown = shownMessages();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].substr(shown[0].find('\t', 6) + 1),
+                      firstLine + "\\r" + impostorMessage(kind) + "\\r" + path);
+            struct stat st {};
+            EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+            EXPECT_EQ(S_ISREG(st.st_mode), kind == ProfileImpostor::Oversize || kind == ProfileImpostor::Binary);
+        }
+        ::system(("rm -rf '" + path + "'").c_str());
+        if (path == registry) {
+            writeFile(registry, registryContent);
+        }
     }
 }
 

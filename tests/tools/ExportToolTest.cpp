@@ -6,8 +6,10 @@
 #include "DemoTestSupport.h"
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
+#include "export/ComDataExport.h"
 #include "platform/ProfileFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
@@ -629,6 +631,99 @@ TEST_F(ExportToolTest, TerminationDuringALargeExportWritesNothing) {
     EXPECT_EQ(readFile(m_out), "old");
     EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
     EXPECT_EQ(logonRecords(), 0);
+}
+
+// What the installation folder holds: every entry but `skip` (and what lies below it),
+// with its type, size, inode and modification time.
+std::map<std::string, std::string> installationState(const std::string& root, const std::string& skip) {
+    std::map<std::string, std::string> state;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string path = it->path().string();
+        if (path == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            continue;
+        }
+        state[path] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_ino) +
+                      " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
+// Each profile file of the installation replaced by something that is not one: the run
+// ends at once with the reason and exit 2, writes no file and changes nothing in the
+// installation (no settings file made in its place, no folder). A run that waited on a
+// named pipe would fail the deadline.
+TEST_F(ExportToolTest, WhatIsNotAProfileFileStopsTheRunAtOnceAndWritesNothing) {
+    // A first run makes Zeruba.ini; the refused runs leave it as it is.
+    ASSERT_EQ(runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "wrong"}}).exitCode,
+              2);
+    const std::vector<std::pair<std::string, std::string>> files{
+        {m_install.folder + "/" + install::kAppInfoFile,
+         "アプリケーションの設定ファイル(AppInfo.ini)を参照できませんでした。"},
+        {m_install.folder + "/" + install::kRegistryFile, exporting::kProfileStartFailed},
+        {m_install.settingsFile, "アプリケーションの初期設定がおこなわれていないため"},
+    };
+    for (const auto& [file, firstLine] : files) {
+        const std::string original = readFile(file);
+        for (const zeruba::test::ProfileImpostor kind : zeruba::test::allProfileImpostors()) {
+            SCOPED_TRACE(file + ": " + zeruba::test::impostorName(kind));
+            zeruba::test::putProfileImpostor(file, kind);
+            const auto before = installationState(m_install.folder, file);
+            ExportProcess process(withInstallation({"--operator", "10", "--data", "1", "--out", m_out}),
+                                  {{kOperatorVariable, "kanri"}});
+            const ProcessResult r = process.wait(30);
+            EXPECT_EQ(r.exitCode, 2) << r.err;
+            EXPECT_NE(r.err.find("zeruba-export: [エラー] " + firstLine + "\n"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(std::string("\n    ") + zeruba::test::impostorMessage(kind) + "\n"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("\n    を終了します。"), std::string::npos) << "a message without a name: " << r.err;
+            if (file == m_install.settingsFile) {
+                EXPECT_NE(r.err.find("ため\n    連動ﾃﾞｰﾀの作成を終了します。\n"), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(outputFolderFiles().empty());
+            EXPECT_EQ(installationState(m_install.folder, file), before);
+        }
+        fs::remove_all(file);
+        writeFile(file, original);
+    }
+    EXPECT_EQ(logonRecords(), 0);
+    EXPECT_EQ(runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}}).exitCode,
+              0);
+}
+
+// AppInfo.ini's folder and name values cannot lead the run out of the installation.
+TEST_F(ExportToolTest, ProfileValuesThatLeaveTheInstallationAreRefused) {
+    const std::string appInfo = m_install.folder + "/" + install::kAppInfoFile;
+    const std::string original = readFile(appInfo);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"HomeDir", "..\\escape"},
+        {"HomeDir", m_temp.path() + "/escape"},
+        {"AppName", "..\\..\\escape"},
+        {"DataFile", "../escape.fdb"},
+    };
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key + "=" + value);
+        writeFile(appInfo, original);
+        platform::ProfileFile(appInfo).writeString("Zaimu", key, value);
+        const auto before = installationState(m_install.folder, "");
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(
+            r.err.find("zeruba-export: [エラー] アプリケーションの設定ファイル(AppInfo.ini)の値が正しくありません。\n"
+                       "    [Zaimu] " +
+                       key + "=" + value + "\n"),
+            std::string::npos)
+            << r.err;
+        EXPECT_EQ(zeruba::test::listDir(m_temp.path()), (std::vector<std::string>{"appdata", "out"}));
+        EXPECT_TRUE(outputFolderFiles().empty());
+        EXPECT_EQ(installationState(m_install.folder, ""), before);
+    }
 }
 
 // Whatever way a password is given, it is not in the argument list, and one given

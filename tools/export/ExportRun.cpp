@@ -155,9 +155,11 @@ void ExportRun::checkOutputTarget() {
 
 void ExportRun::startUp() {
     config::TAppInfoRec rec;
-    const config::AppInfoResult result = config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec);
+    std::string problem;
+    const config::AppInfoResult result =
+        config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec, &problem);
     if (result != config::AppInfoResult::Read) {
-        fail(config::AppInfoFailureMessage(result));
+        fail(config::AppInfoFailureMessage(result, problem));
     }
     config::ApplyAppProfile(rec);
     for (const std::string& message : db::loadAccInfoSettings(config::AppInfo.SourceFile)) {
