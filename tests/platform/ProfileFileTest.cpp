@@ -9,13 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <random>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace zeruba::platform;
@@ -313,22 +309,6 @@ TEST_F(ProfileFileTest, WhatIsNotAProfileFileIsRefusedAtOnce) {
         EXPECT_EQ(code, 0) << "1: read as a profile, 3: wrong message, 142: blocked";
         EXPECT_THROW(readProfileBytes(m_file), ProfileError);
     }
-    // A socket is no file either.
-    std::filesystem::remove_all(m_file);
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(m_file.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, m_file.c_str(), m_file.size() + 1);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    try {
-        ProfileFile profile(m_file);
-        ADD_FAILURE() << "a socket was read as a profile";
-    } catch (const ProfileError& e) {
-        EXPECT_NE(std::string(e.what()).find("ソケット"), std::string::npos) << e.what();
-    }
-    close(listener);
 }
 
 TEST_F(ProfileFileTest, TheSizeLimitHoldsForReadingAndWriting) {

@@ -1,11 +1,11 @@
 #include "tests/support/ProfileImpostor.h"
 
 #include "platform/ProfileFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace zeruba::test {
 
@@ -23,6 +23,7 @@ constexpr Facts kFacts[] = {
     {ProfileImpostor::NamedPipe, "named pipe", "設定ファイルの場所に名前付きパイプがあるため、読み込めません。"},
     {ProfileImpostor::Folder, "folder", "設定ファイルの場所にフォルダがあるため、読み込めません。"},
     {ProfileImpostor::Device, "device", "設定ファイルの場所にデバイスがあるため、読み込めません。"},
+    {ProfileImpostor::Socket, "socket", "設定ファイルの場所にソケットがあるため、読み込めません。"},
     {ProfileImpostor::Oversize, "oversize file",
      "設定ファイルが大きすぎるため、読み込めません（上限 1048576 バイト）。"},
     {ProfileImpostor::Binary, "binary file", "設定ファイルがテキストファイルではないため、読み込めません。"},
@@ -62,15 +63,16 @@ void putProfileImpostor(const std::string& path, ProfileImpostor kind) {
     std::filesystem::remove_all(path);
     switch (kind) {
     case ProfileImpostor::NamedPipe:
-        if (mkfifo(path.c_str(), 0644) != 0) {
-            throw std::runtime_error("mkfifo " + path);
-        }
+        makeSpecialFile(path, SpecialFile::Fifo);
         return;
     case ProfileImpostor::Folder:
         std::filesystem::create_directory(path);
         return;
     case ProfileImpostor::Device:
-        std::filesystem::create_symlink("/dev/zero", path);
+        makeSpecialFile(path, SpecialFile::Device);
+        return;
+    case ProfileImpostor::Socket:
+        makeSpecialFile(path, SpecialFile::Socket);
         return;
     case ProfileImpostor::Oversize: {
         std::string text = "[Application]\r\nOEM=Standard\r\n[Padding]\r\n";

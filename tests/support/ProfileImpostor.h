@@ -9,14 +9,14 @@
 
 namespace zeruba::test {
 
-enum class ProfileImpostor { NamedPipe, Folder, Device, Oversize, Binary };
+enum class ProfileImpostor { NamedPipe, Folder, Device, Socket, Oversize, Binary };
 
 const std::vector<ProfileImpostor>& allProfileImpostors();
 const char* impostorName(ProfileImpostor kind);
 // The words of the refusal message that say what was found.
 const char* impostorMessage(ProfileImpostor kind);
-// Removes whatever is at path and puts the impostor there. Device: a symbolic link to
-// /dev/zero. Oversize: profile lines one byte over the largest profile file read.
+// Removes whatever is at path and puts the impostor there (named pipe, device and socket
+// as makeSpecialFile makes them). Oversize: profile lines one byte over the largest profile file read.
 // Binary: a short profile with a NUL byte in it.
 void putProfileImpostor(const std::string& path, ProfileImpostor kind);
 
