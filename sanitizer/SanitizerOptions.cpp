@@ -1,0 +1,22 @@
+// Linked into every program of the sanitizer build (ZERUBA_SANITIZE): the settings the
+// sanitizers start from, so that a program started by hand, by a test or by another
+// program behaves the same. The environment's ASAN_OPTIONS, LSAN_OPTIONS and
+// UBSAN_OPTIONS are read after these and win.
+
+extern "C" {
+
+// Leaks are reported when a program ends; a global read before its initialisation is a fault.
+__attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "detect_leaks=1:check_initialization_order=1";
+}
+
+// The leaks of the uninstrumented Firebird libraries are listed in lsan.supp.
+__attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+    return "suppressions=" ZERUBA_LSAN_SUPPRESSIONS;
+}
+
+// Undefined behaviour stops the program with the stack that led to it.
+__attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
+}
+}
