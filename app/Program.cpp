@@ -61,7 +61,8 @@ int runProgram(int argc, char** argv) {
     // Before any thread exists, so that every thread inherits the mask. Kept for the
     // life of the process (never destroyed): a request that arrives while the program
     // ends must not cut its end short. Without it the signals keep their default action.
-    platform::TerminationSignals* requests = nullptr;
+    // Held by a static pointer, so that it stays reachable (no leak) to the very end.
+    static platform::TerminationSignals* requests = nullptr;
     try {
         requests = new platform::TerminationSignals();
     } catch (const std::system_error&) {
