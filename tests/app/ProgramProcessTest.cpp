@@ -32,6 +32,7 @@ using zeruba::test::readLines;
 using zeruba::test::runProcess;
 using zeruba::test::ScopedEnv;
 using zeruba::test::TempDir;
+using zeruba::test::waitForBlockedSignal;
 using zeruba::test::writeFile;
 
 namespace {
@@ -176,8 +177,9 @@ TEST_F(Program, WrongFieldsOfTheArgument) {
             BackgroundProcess run(caller(), {"--handle", "123", "--argument", c.argument}, env());
             const auto started = run.waitForLine("STARTED");
             ASSERT_TRUE(started);
-            ::usleep(500 * 1000);
-            ::kill(std::stoi(started->substr(8)), SIGTERM);
+            const int wizardPid = std::stoi(started->substr(8));
+            ASSERT_TRUE(waitForBlockedSignal(wizardPid, SIGTERM));
+            ::kill(wizardPid, SIGTERM);
             const ProcessResult r = run.wait();
             EXPECT_EQ(datagrams(r.out), std::vector<std::string>{}) << r.out;
             EXPECT_NE(r.out.find("EXITED 1"), std::string::npos) << r.out;
@@ -370,7 +372,7 @@ TEST_F(Program, StandAloneRunTouchesNoWindow) {
     ASSERT_EQ(::bind(window, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << windowPath;
 
     BackgroundProcess run(wizard(), {}, env());
-    ::usleep(800 * 1000);
+    ASSERT_TRUE(waitForBlockedSignal(run.pid(), SIGTERM));
     run.signal(SIGTERM);
     const ProcessResult r = run.wait();
     EXPECT_EQ(r.exitCode, 1) << "closed from outside";

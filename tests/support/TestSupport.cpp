@@ -180,6 +180,28 @@ std::string binDir() {
 
 namespace zeruba::test {
 
+bool waitForBlockedSignal(int pid, int signal, int timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(status);
+        if (!in) {
+            return false;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigBlk:", 0) == 0) {
+                const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+                if ((mask >> (signal - 1)) & 1U) {
+                    return true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 BackgroundProcess::BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
                                      const std::map<std::string, std::string>& env) {
     int outPipe[2];

@@ -77,6 +77,12 @@ bool fbServerMissing(bool serverAnswers);
 namespace zeruba::test {
 
 // A program running in the background, its standard output read line by line.
+// Waits until the process blocks the signal, as the programs do with the termination
+// signals once they take them as requests; false when the deadline passes first or the
+// process is gone. For tests that signal a program: before that point the signal's
+// default action would end it.
+bool waitForBlockedSignal(int pid, int signal, int timeoutSeconds = 60);
+
 class BackgroundProcess {
 public:
     BackgroundProcess(const std::string& program, const std::vector<std::string>& args,
