@@ -1,7 +1,7 @@
 // The profile file reader: the input is a value, a NUL byte and the bytes of a profile
-// file. Every entry the reader lists reads back through the lookups; writing the value
-// to one key either leaves the file as it was (a refused value) or changes that key
-// only.
+// file. Only a binary (NUL bytes) or oversized file is refused; every entry the reader
+// lists reads back through the lookups; writing the value to one key either leaves the
+// file as it was (a refused value) or changes that key only.
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/AsciiText.h"
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,7 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(out.good(), "the profile file can be written");
     }
 
-    platform::ProfileFile profile(path);
+    std::optional<platform::ProfileFile> opened;
+    try {
+        opened.emplace(path);
+    } catch (const platform::ProfileError&) {
+        check(bytes.find('\0') != std::string_view::npos || bytes.size() > platform::kMaxProfileFileSize,
+              "only a binary or oversized file is refused", bytes);
+        return 0;
+    }
+    platform::ProfileFile& profile = *opened;
     const std::map<std::string, Entries> before = readAll(profile, bytes);
 
     try {
