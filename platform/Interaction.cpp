@@ -278,6 +278,18 @@ int Interaction::showMessageBox2(TMessage2InfoRec& rec) {
     return message2ButtonResult(showMessage(r));
 }
 
+void Interaction::windowChanged(const std::string&, const std::string&, bool) {}
+
+MsgButton cancelAnswer(MsgButton set) {
+    for (MsgButton b : {MsgButton::Cancel, MsgButton::No, MsgButton::Abort}) {
+        if (hasButton(set, b)) {
+            return b;
+        }
+    }
+    const std::vector<MsgButton> list = buttonsOf(set);
+    return list.empty() ? MsgButton::Ok : list.front();
+}
+
 std::vector<MsgButton> buttonsOf(MsgButton set) {
     std::vector<MsgButton> out;
     for (MsgButton b : kAllButtons) {

@@ -170,7 +170,15 @@ public:
     // been applied. The default draws it as a plain message of the same kind, for
     // implementations that have no such dialog.
     virtual int showMessageBox2(TMessage2InfoRec& rec);
+    // A window of the program's own (not a message or dialog of this interface) was shown
+    // or hidden; name is its object name. Nothing by default; the scripted interaction
+    // logs it, so that a test sees the program reach a screen.
+    virtual void windowChanged(const std::string& name, const std::string& title, bool shown);
 };
+
+// The answer of a box closed without a button press (a termination request closes every
+// open box): Cancel, else No, else Abort, else the first button of the set (Ok for none).
+MsgButton cancelAnswer(MsgButton set);
 
 // The process-wide interaction. Before any is installed, a scripted interaction that
 // answers every message with its default button and logs to stderr is used, so the

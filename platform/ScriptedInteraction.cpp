@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace zeruba::platform {
 
 namespace {
 
 constexpr const char* kCancelAnswer = "<cancel>";
+constexpr const char* kHoldAnswer = "<hold>";
 
 const char* kindName(MsgKind k) {
     switch (k) {
@@ -100,7 +102,9 @@ MsgButton ScriptedInteraction::showMessage(const MessageRequest& request) {
     bool had = false;
     std::string answer = nextAnswer(had);
     MsgButton result = defaultOf(request);
-    if (had) {
+    if (had && held(answer, r)) {
+        result = cancelAnswer(request.buttons);
+    } else if (had) {
         bool matched = false;
         for (MsgButton b : buttonsOf(request.buttons)) {
             if (answer == buttonName(b)) {
@@ -128,6 +132,9 @@ std::optional<std::string> ScriptedInteraction::askText(const InputRequest& requ
     bool had = false;
     std::string answer = nextAnswer(had);
     std::optional<std::string> result;
+    if (had && held(answer, r)) {
+        had = false;
+    }
     // The dialog refuses a blank required entry and stays open for the next one.
     while (had && answer != kCancelAnswer && request.required && isBlankText(answer)) {
         MessageRequest refusal;
@@ -162,7 +169,7 @@ std::optional<std::string> ScriptedInteraction::askSaveFile(const SaveFileReques
     bool had = false;
     std::string answer = nextAnswer(had);
     std::optional<std::string> result;
-    if (had && answer != kCancelAnswer) {
+    if (had && answer != kCancelAnswer && !held(answer, r)) {
         result = answer;
     }
     r.answer = result.value_or("");
@@ -187,7 +194,7 @@ int ScriptedInteraction::showMessageBox2(TMessage2InfoRec& rec) {
     bool had = false;
     const std::string answer = nextAnswer(had);
     int result = kMrCancel;
-    if (had && answer == kCancelAnswer) {
+    if (had && (answer == kCancelAnswer || held(answer, r))) {
         r.answer = kCancelAnswer;
     } else if (had) {
         bool matched = false;
@@ -232,8 +239,32 @@ std::string ScriptedInteraction::recordLine(const RecordedRequest& r) {
     return line.str();
 }
 
+bool ScriptedInteraction::held(const std::string& answer, RecordedRequest r) {
+    if (answer != kHoldAnswer) {
+        return false;
+    }
+    r.answer = "<held>";
+    writeLine(recordLine(r));
+    if (!m_hold) {
+        // Nobody can end the hold: the request stays open until the process is killed.
+        for (;;) {
+            ::pause();
+        }
+    }
+    m_hold();
+    return true;
+}
+
+void ScriptedInteraction::windowChanged(const std::string& name, const std::string& title, bool shown) {
+    writeLine("window\t" + escapeLine(name) + '\t' + (shown ? "shown" : "hidden") + '\t' + escapeLine(title));
+}
+
 void ScriptedInteraction::record(RecordedRequest r) {
-    const std::string line = recordLine(r);
+    writeLine(recordLine(r));
+    m_recorded.push_back(std::move(r));
+}
+
+void ScriptedInteraction::writeLine(const std::string& line) {
     if (m_echo) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }
@@ -245,7 +276,6 @@ void ScriptedInteraction::record(RecordedRequest r) {
             std::fprintf(stderr, "interaction log %s could not be written\n", m_logFile.c_str());
         }
     }
-    m_recorded.push_back(std::move(r));
 }
 
 std::unique_ptr<ScriptedInteraction> ScriptedInteraction::fromEnvironment() {

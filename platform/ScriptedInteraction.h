@@ -9,10 +9,18 @@
 // cancelled. A message dialog with details (TMessage2InfoRec) is answered like a
 // message; "<cancel>" closes it with Esc. A required input answered with a blank text
 // records the refusal message and takes the next answer, as the dialog stays open.
+//
+// "<hold>" keeps a request open: its line is written at once with the answer "<held>",
+// then the hold handler runs (the program waits there for a termination request; with
+// no handler the request never closes), and
+// the request is answered as a box closed without a button (cancelAnswer; an input,
+// file or detailed message is cancelled) and recorded again with that answer. Windows
+// of the program's own are logged as "window\t<name>\t<shown|hidden>\t<title>".
 
 #include "platform/Interaction.h"
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +48,9 @@ public:
     void setLogFile(std::string path) { m_logFile = std::move(path); }
     // Also writes each request's record line to stderr (the batch tool's messages).
     void setEchoToStderr(bool on) { m_echo = on; }
+    // Runs while a request answered "<hold>" stays open; without one the request stays
+    // open until the process is killed.
+    void setHoldHandler(std::function<void()> hold) { m_hold = std::move(hold); }
 
     const std::vector<RecordedRequest>& recorded() const { return m_recorded; }
     // Texts of the messages shown, in order ("\r" kept).
@@ -50,6 +61,7 @@ public:
     std::optional<std::string> askText(const InputRequest& request) override;
     std::optional<std::string> askSaveFile(const SaveFileRequest& request) override;
     int showMessageBox2(TMessage2InfoRec& rec) override;
+    void windowChanged(const std::string& name, const std::string& title, bool shown) override;
 
     // One line: "<type>\t<kind>\t<buttons>\t<text with \r as \\r>\t<answer>"; a message adds
     // "\t<caption>". A message dialog with details writes "message2", its kind, buttons,
@@ -62,11 +74,15 @@ public:
 
 private:
     std::string nextAnswer(bool& had);
+    // Whether the answer holds the request open; if so, it has been held until released.
+    bool held(const std::string& answer, RecordedRequest r);
     void record(RecordedRequest r);
+    void writeLine(const std::string& line);
     std::deque<std::string> m_answers;
     std::vector<RecordedRequest> m_recorded;
     std::string m_logFile;
     bool m_echo = false;
+    std::function<void()> m_hold;
 };
 
 } // namespace zeruba::platform

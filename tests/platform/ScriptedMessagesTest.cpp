@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace {
 
 using namespace zeruba::platform;
@@ -220,6 +224,57 @@ TEST(ScriptedMessages, PasswordAnswersAreNeverRecorded) {
     const std::string line = ScriptedInteraction::recordLine(ui.recorded()[0]);
     EXPECT_EQ(line.find("Secret12"), std::string::npos);
     EXPECT_EQ(line, "password\tパスワードの確認\t\tパスワードを入力して下さい。\t*****");
+}
+
+// A held request is logged as soon as it is open, stays open while the hold runs, and
+// then gets the answer of a box closed without a button; windows are logged as they show.
+TEST(ScriptedMessages, AHeldRequestIsLoggedOpenAndEndsCancelled) {
+    zeruba::test::TempDir dir;
+    ScriptedInteraction ui;
+    ui.setLogFile(dir.file("ui.log"));
+    std::vector<std::string> seenWhileHeld;
+    ui.setHoldHandler([&] { seenWhileHeld = zeruba::test::readLines(dir.file("ui.log")); });
+    struct Case {
+        MsgButton buttons;
+        MsgButton answer;
+    } cases[] = {{MsgButton::Ok, MsgButton::Ok},
+                 {MsgButton::Yes, MsgButton::Yes},
+                 {MsgButton::Yes | MsgButton::No, MsgButton::No},
+                 {MsgButton::Yes | MsgButton::No | MsgButton::Cancel, MsgButton::Cancel},
+                 {MsgButton::Abort | MsgButton::Retry | MsgButton::Ignore, MsgButton::Abort}};
+    for (const Case& c : cases) {
+        ::unlink(dir.file("ui.log").c_str());
+        MessageRequest r;
+        r.kind = MsgKind::Error;
+        r.text = "アプリケーションは既に起動しています。";
+        r.buttons = c.buttons;
+        ui.addAnswer("<hold>");
+        EXPECT_EQ(ui.showMessage(r), c.answer);
+        ASSERT_EQ(seenWhileHeld.size(), 1u);
+        EXPECT_NE(seenWhileHeld[0].find("\tアプリケーションは既に起動しています。\t<held>\t"), std::string::npos)
+            << seenWhileHeld[0];
+        const auto lines = zeruba::test::readLines(dir.file("ui.log"));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1], ScriptedInteraction::recordLine(ui.recorded().back()));
+        EXPECT_EQ(ui.recorded().back().answer, buttonName(c.answer));
+    }
+    InputRequest input;
+    input.prompt = "コード";
+    ui.addAnswer("<hold>");
+    EXPECT_EQ(ui.askText(input), std::nullopt);
+    SaveFileRequest save;
+    ui.addAnswer("<hold>");
+    EXPECT_EQ(ui.askSaveFile(save), std::nullopt);
+    TMessage2InfoRec rec;
+    InitMessageInfo(2, rec);
+    ui.addAnswer("<hold>");
+    EXPECT_EQ(ui.showMessageBox2(rec), kMrCancel);
+
+    ::unlink(dir.file("ui.log").c_str());
+    ui.windowChanged("LogonBox", "ログイン", true);
+    ui.windowChanged("LogonBox", "ログイン", false);
+    EXPECT_EQ(zeruba::test::readLines(dir.file("ui.log")),
+              (std::vector<std::string>{"window\tLogonBox\tshown\tログイン", "window\tLogonBox\thidden\tログイン"}));
 }
 
 } // namespace

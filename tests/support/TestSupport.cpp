@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -124,6 +125,43 @@ std::vector<std::string> readLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+bool waitForFileLine(const std::string& path, const std::vector<std::string>& texts,
+                     std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const std::string& line : readLines(path)) {
+            if (std::all_of(texts.begin(), texts.end(),
+                            [&line](const std::string& t) { return line.find(t) != std::string::npos; })) {
+                return true;
+            }
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::optional<std::chrono::milliseconds> waitForProcessEnd(int pid, std::chrono::milliseconds timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    for (;;) {
+        // Field 3 of the stat line, after the name in parentheses, is the state.
+        std::string text;
+        if (std::ifstream in(stat); in) {
+            std::getline(in, text);
+        }
+        const auto paren = text.rfind(')');
+        if (text.empty() || paren == std::string::npos || text.compare(paren + 1, 3, " Z ") == 0) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
+        if (std::chrono::steady_clock::now() - start > timeout) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,

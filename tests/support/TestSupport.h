@@ -59,6 +59,14 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // The folder of the project's executables.
 std::string binDir();
 
+// Reads a file again and again until one of its lines holds every one of the texts;
+// false when the timeout passes first (a missing file counts as empty).
+bool waitForFileLine(const std::string& path, const std::vector<std::string>& texts,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Waits for a process to end (gone, or a zombie waiting for its parent) and returns how
+// long that took; nullopt when it still runs after the timeout.
+std::optional<std::chrono::milliseconds> waitForProcessEnd(int pid, std::chrono::milliseconds timeout);
+
 // TCP on the loopback address 127.0.0.1: a socket connected to port (the caller
 // closes it), -1 when nothing answers there.
 int connectLoopback(std::uint16_t port);
