@@ -145,7 +145,8 @@ MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
             return b;
         }
     }
-    return platform::hasButton(request.buttons, MsgButton::Cancel) ? MsgButton::Cancel : list.front();
+    // Closed without a button: a termination request rejected the box.
+    return platform::cancelAnswer(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);
 }
 
 std::optional<std::string> QtInteraction::askText(const platform::InputRequest& request) {

@@ -277,13 +277,14 @@ void TxAnimeProgressDialog::buildForm() {
     form->m_label->resize(kLabelWidth, lineHeight);
     form->m_label->setText(m_infoLabel);
     m_cancelPressed = false;
+    connect(form, &TxProgressForm::cancelRequested, this, [this] { m_cancelPressed = true; });
 
     // 5.
     if (m_cancelBtnShow) {
         form->m_cancel = new QPushButton("キャンセル", form);
         form->m_cancel->setObjectName("btnCancel");
         form->m_cancel->setGeometry(152, 67, 76, 23);
-        connect(form->m_cancel, &QPushButton::clicked, this, [this] { m_cancelPressed = true; });
+        connect(form->m_cancel, &QPushButton::clicked, form, &TxProgressForm::requestCancel);
     }
 
     // 6.

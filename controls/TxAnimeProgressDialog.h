@@ -60,6 +60,13 @@ public:
     // Runs once after the window was first shown (the modal form's work).
     std::function<void()> onFirstShown;
 
+    // Asks the running work to stop, as the キャンセル button does (also when the button
+    // is not shown: a termination request stops the work this way).
+    void requestCancel() { emit cancelRequested(); }
+
+signals:
+    void cancelRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
