@@ -17,6 +17,7 @@
 #include "selection/Hooks.h"
 #include "selection/SyoriKidou.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 
 namespace zeruba::app {
@@ -293,8 +295,11 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FirstShow() {
     config::SystemDef.AppName = kApplicationDisplayName;
-    if (m_closeFromOutside) {
-        close();
+    // Closed from outside before this ran: no login.
+    if (m_closeFromOutside || !isVisible()) {
+        if (isVisible()) {
+            close();
+        }
         return;
     }
     if (!ShowLogin()) {
@@ -336,17 +341,36 @@ void TForm1::ReleaseOnClose() {
 void TForm1::closeFromOutside() {
     m_closeFromOutside = true;
     // Before the first show the start-up is still running (or failing, with its own
-    // result); the close takes effect once the window is up.
-    if (!m_shownOnce) {
+    // result); it looks at the request itself.
+    if (!m_shownOnce || m_closeAtMainLoop) {
         return;
     }
-    // A modal screen on top (the login) is closed first; the main window follows when
-    // control returns to it.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
-        modal->close();
-        return;
-    }
-    close();
+    closeAtMainLoop();
+}
+
+void TForm1::closeAtMainLoop() {
+    // Whoever asked has closed the modal windows; the step that opened them must still
+    // unwind (the login sets the logged-in flag after its screen closed, and the release
+    // at the close needs it). The main loop about to wait is the first moment no step runs:
+    // its own loop level, no modal window. A step's work that lets events run without
+    // waiting (under the progress dialog) never gets there.
+    m_closeAtMainLoop =
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (QThread::currentThread()->loopLevel() != 1 || QApplication::activeModalWidget() != nullptr) {
+                return;
+            }
+            disconnect(m_closeAtMainLoop);
+            m_closeAtMainLoop = {};
+            // Not from inside the dispatcher's own call.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (isVisible()) {
+                        close();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

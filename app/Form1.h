@@ -55,9 +55,14 @@ public:
     // Frees what the window owns, clears the hooks and answers the caller. Runs once.
     void FormDestroy();
 
-    // A close from outside (the close box, a close message, SIGTERM/SIGINT): result
-    // code 1, then the normal close.
+    // A close from outside (the close box, a close message, a termination request):
+    // result code 1, then the normal close. Before the window is first shown it only
+    // marks the request (the start-up ends without showing it, or the first show closes
+    // it); later the window closes once control is back in the main loop with no modal
+    // window open, so that a step that is running (a login, a message) unwinds first.
     void closeFromOutside();
+    // Whether a close from outside is waiting to take effect.
+    bool closeRequested() const { return m_closeFromOutside; }
 
     std::int32_t resultCode() const { return m_resultCode; }
     void setResultCode(ResultCode code) { m_resultCode = static_cast<std::int32_t>(code); }
@@ -114,6 +119,7 @@ private:
     [[noreturn]] void failStartup(const std::string& text);
     void FirstShow();
     void detachSystemDatabase();
+    void closeAtMainLoop();
 
     std::vector<std::string> m_arguments;
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
@@ -132,6 +138,7 @@ private:
     bool m_shownOnce = false;
     bool m_closeFromOutside = false;
     bool m_destroyed = false;
+    QMetaObject::Connection m_closeAtMainLoop;
 };
 
 // The application title.

@@ -2,6 +2,7 @@
 
 #include "app/Form1.h"
 #include "controls/QtInteraction.h"
+#include "controls/TerminationWatch.h"
 #include "platform/ImmediateExit.h"
 #include "platform/Locale.h"
 #include "platform/NamedMutex.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QFont>
 #include <QScreen>
-#include <QSocketNotifier>
 
 #include <memory>
 #include <string>
@@ -35,17 +35,14 @@ constexpr MutexRule kMutexRules[] = {
 };
 constexpr const char* kOwnMutex = "ZERUBA_RENDO";
 
-// A termination signal is a close from outside (platform/TerminationSignals.h); it is
-// read in the message loop, so one that arrives during start-up takes effect once the
-// loop runs.
-void watchTerminationSignals(platform::TerminationSignals& requests, TForm1& form, QObject* owner) {
-    auto* notifier = new QSocketNotifier(requests.fd(), QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, &requests] {
-        if (requests.received() != 0) {
-            form.closeFromOutside();
-        }
-    });
-}
+// Takes the installed interaction back when the entry routine returns, before the
+// interaction itself is freed.
+struct InteractionInstalled {
+    InteractionInstalled() = default;
+    InteractionInstalled(const InteractionInstalled&) = delete;
+    InteractionInstalled& operator=(const InteractionInstalled&) = delete;
+    ~InteractionInstalled() { platform::setInteraction(nullptr); }
+};
 
 // The Windows font names of the screens resolve to the IPA Gothic fonts.
 void substituteFonts() {
@@ -71,6 +68,12 @@ int runProgram(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
 
     QApplication application(argc, argv);
+    // From here on every event loop sees a termination request, the message boxes of the
+    // start-up included; one that came earlier is waiting on the descriptor.
+    std::unique_ptr<controls::TerminationWatch> watch;
+    if (requests != nullptr) {
+        watch = std::make_unique<controls::TerminationWatch>(*requests);
+    }
     // After the application object, which sets the locale itself: data folders with
     // Japanese names attach only under a UTF-8 character type.
     platform::ensureUtf8Locale();
@@ -79,22 +82,41 @@ int runProgram(int argc, char** argv) {
     font.setPixelSize(13);
     QApplication::setFont(font);
 
-    std::unique_ptr<platform::Interaction> interaction = platform::ScriptedInteraction::fromEnvironment();
-    if (!interaction) {
+    std::unique_ptr<platform::Interaction> interaction;
+    if (std::unique_ptr<platform::ScriptedInteraction> scripted = platform::ScriptedInteraction::fromEnvironment()) {
+        if (watch) {
+            scripted->setHoldHandler([&watch] { watch->waitForRequest(); });
+        }
+        interaction = std::move(scripted);
+    } else {
         interaction = std::make_unique<controls::QtInteraction>();
     }
     platform::setInteraction(interaction.get());
+    const InteractionInstalled installed;
 
-    // 1.-3. A refused copy never reads its command line: it neither disables nor
-    // answers a caller.
+    std::unique_ptr<TForm1> form;
+    if (watch) {
+        watch->onRequest = [&form] {
+            if (form) {
+                form->closeFromOutside();
+            }
+        };
+    }
+    auto requested = [&watch] {
+        QApplication::processEvents();
+        return watch && watch->requested() != 0;
+    };
+
+    // A refused copy never reads its command line: it neither disables nor answers a
+    // caller.
     for (const MutexRule& rule : kMutexRules) {
         if (platform::NamedMutex::isHeld(rule.name)) {
             platform::showInfo(rule.message);
             return kExitRefused;
         }
     }
-    // 4. The test above and this creation are not atomic; a copy that loses the race
-    // is refused the same way.
+    // The test above and this creation are not atomic; a copy that loses the race is
+    // refused the same way.
     std::unique_ptr<platform::NamedMutex> own = platform::NamedMutex::create(kOwnMutex);
     if (!own) {
         platform::showInfo(kMutexRules[2].message);
@@ -105,41 +127,41 @@ int runProgram(int argc, char** argv) {
 
     // The processes register themselves before the main window exists.
     selection::registerProcesses();
-    auto form = std::make_unique<TForm1>(arguments);
+    form = std::make_unique<TForm1>(arguments);
     platform::setImmediateExitHandler([&form] { form.reset(); });
-    // From here on a termination signal is a close from outside; it takes effect once
-    // the message loop runs.
-    if (requests != nullptr) {
-        watchTerminationSignals(*requests, *form, &application);
-    }
+    // The window's end answers the caller; it runs once, here or in the immediate exit.
+    auto finish = [&form] {
+        const int code = form->resultCode();
+        platform::setImmediateExitHandler(nullptr);
+        form.reset();
+        return code;
+    };
     try {
         form->FormCreate();
     } catch (const ImmediateExitRequest&) {
-        const int code = form->resultCode();
-        form.reset();
-        return code;
+        return finish();
+    }
+    // A request during the start-up (its message boxes closed, or none shown) ends the
+    // program before it goes further: nothing was done.
+    if (requested()) {
+        form->setResultCode(ResultCode::Cancelled);
+        return finish();
     }
 
-    // 5.
     if (!form->InitializeApplication()) {
         QApplication::processEvents();
-        const int code = form->resultCode();
-        form.reset();
-        return code;
+        return finish();
     }
-    QApplication::processEvents();
+    if (requested()) {
+        form->setResultCode(ResultCode::Cancelled);
+        return finish();
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         form->move(screen->availableGeometry().center() - form->rect().center());
     }
     form->show();
     QApplication::exec();
-
-    // 6.
-    const int code = form->resultCode();
-    platform::setImmediateExitHandler(nullptr);
-    form.reset();
-    platform::setInteraction(nullptr);
-    return code;
+    return finish();
 }
 
 } // namespace zeruba::app

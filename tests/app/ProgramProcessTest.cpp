@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,7 +36,7 @@ using zeruba::test::readLines;
 using zeruba::test::runProcess;
 using zeruba::test::ScopedEnv;
 using zeruba::test::TempDir;
-using zeruba::test::waitForBlockedSignal;
+using zeruba::test::waitForFileLine;
 using zeruba::test::writeFile;
 
 namespace {
@@ -120,6 +124,9 @@ protected:
     TempDir m_dir;
 };
 
+// The interaction log's line for the login screen coming up.
+const std::string kLoginShown = "window\tLogonBox\tshown";
+
 const std::vector<std::string> kReplyFailed = {"ENABLE 0", "FOREGROUND", "ENABLE 1", "POST 1234 5 2"};
 
 } // namespace
@@ -177,9 +184,8 @@ TEST_F(Program, WrongFieldsOfTheArgument) {
             BackgroundProcess run(caller(), {"--handle", "123", "--argument", c.argument}, env());
             const auto started = run.waitForLine("STARTED");
             ASSERT_TRUE(started);
-            const int wizardPid = std::stoi(started->substr(8));
-            ASSERT_TRUE(waitForBlockedSignal(wizardPid, SIGTERM));
-            ::kill(wizardPid, SIGTERM);
+            ASSERT_TRUE(waitForFileLine(uiLog(), {kLoginShown}));
+            ::kill(std::stoi(started->substr(8)), SIGTERM);
             const ProcessResult r = run.wait();
             EXPECT_EQ(datagrams(r.out), std::vector<std::string>{}) << r.out;
             EXPECT_NE(r.out.find("EXITED 1"), std::string::npos) << r.out;
@@ -342,7 +348,7 @@ TEST_F(Program, RefusesToRunBesideTheProductItsToolsOrItself) {
 TEST_F(Program, ALockLeftByAKilledCopyDoesNotBlock) {
     {
         BackgroundProcess first(wizard(), {}, env());
-        ::usleep(800 * 1000);
+        ASSERT_TRUE(waitForFileLine(uiLog(), {kLoginShown}));
         first.signal(SIGKILL);
         first.wait();
     }
@@ -372,7 +378,7 @@ TEST_F(Program, StandAloneRunTouchesNoWindow) {
     ASSERT_EQ(::bind(window, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << windowPath;
 
     BackgroundProcess run(wizard(), {}, env());
-    ASSERT_TRUE(waitForBlockedSignal(run.pid(), SIGTERM));
+    ASSERT_TRUE(waitForFileLine(uiLog(), {kLoginShown}));
     run.signal(SIGTERM);
     const ProcessResult r = run.wait();
     EXPECT_EQ(r.exitCode, 1) << "closed from outside";
@@ -382,4 +388,89 @@ TEST_F(Program, StandAloneRunTouchesNoWindow) {
     ::close(window);
     EXPECT_LT(received, 0) << "datagram sent to window 0: "
                            << std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
+}
+
+// A termination request ends the program from each state it can wait in before the
+// wizard runs, whatever the signal: the message box held open (the scripted
+// interaction keeps it until the request) or the login screen. The program ends
+// through its normal close: the caller is answered (1 when nothing was done, 2 after
+// a start-up failure; a refused copy answers nobody), and the intermediate file the
+// caller named is left as it was.
+TEST_F(Program, ATerminationRequestEndsEveryStartUpState) {
+    const std::string mutexDir = m_dir.file("run/zeruba-rendo/mutex");
+    ASSERT_EQ(::system(("mkdir -p -m 700 '" + m_dir.file("run/zeruba-rendo") + "' '" + mutexDir + "'").c_str()), 0);
+    const std::string appInfo = m_dir.file("common/AppInfo.ini");
+    const std::string appInfoText = zeruba::test::readFile(appInfo);
+    const std::string settings = m_dir.file("common/Vorne/Zaimu/vnzaimu.ini");
+    const std::string out = m_dir.file("docs/old.xml");
+    const std::string oldFile = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<old/>\n";
+    writeFile(out, oldFile);
+    std::unique_ptr<BackgroundProcess> holder;
+
+    struct Case {
+        const char* state;
+        std::vector<std::string> logLine; // texts of the interaction log line that shows the state
+        int code;                         // the wizard's exit code
+        bool answered;                    // whether the caller gets a reply (with the code)
+        std::function<void(bool)> arrange;
+    };
+    const Case cases[] = {
+        {"another copy runs: its message",
+         {"アプリケーションは既に起動しています。", "\t<held>"},
+         3,
+         false,
+         [&](bool on) {
+             holder.reset();
+             if (on) {
+                 holder = std::make_unique<BackgroundProcess>(
+                     "/usr/bin/flock",
+                     std::vector<std::string>{"-o", mutexDir + "/ZERUBA_RENDO", "-c", "echo held; sleep 60"});
+                 ASSERT_EQ(holder->readLine(), "held");
+             }
+         }},
+        {"no installation: the AppInfo.ini message",
+         {"アプリケーションの設定ファイル(AppInfo.ini)が見つかりませんでした。", "\t<held>"},
+         2,
+         true,
+         [&](bool on) { on ? (void)::unlink(appInfo.c_str()) : writeFile(appInfo, appInfoText); }},
+        {"start-up failure after the window was made: its message",
+         {"アプリケーションの初期設定がおこなわれていないため", "\t<held>"},
+         2,
+         true,
+         [&](bool on) { ASSERT_EQ(::system(((on ? "mkdir -p '" : "rmdir '") + settings + "'").c_str()), 0); }},
+        {"the login screen", {kLoginShown}, 1, true, [](bool) {}},
+    };
+    auto env = this->env();
+    env["ZERUBA_INTERACTION_ANSWERS"] = "<hold>";
+    for (const Case& c : cases) {
+        c.arrange(true);
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.state) + ", " + strsignal(sig));
+            ::unlink(uiLog().c_str());
+            BackgroundProcess run(caller(), {"--handle", "123", "--message", "1234", "--function", "5", out}, env);
+            const auto started = run.waitForLine("STARTED");
+            ASSERT_TRUE(started);
+            const int wizardPid = std::stoi(started->substr(8));
+            ASSERT_TRUE(waitForFileLine(uiLog(), c.logLine)) << "state not reached";
+            ::kill(wizardPid, sig);
+            const auto took = zeruba::test::waitForProcessEnd(wizardPid, std::chrono::seconds(5));
+            if (!took) {
+                ::kill(wizardPid, SIGKILL);
+                FAIL() << "still running 5 s after the signal";
+            }
+            EXPECT_LT(took->count(), 2000);
+            std::printf("[ timing ] %s, %s: ended %lld ms after the signal\n", c.state, strsignal(sig),
+                        static_cast<long long>(took->count()));
+            const ProcessResult r = run.wait();
+            EXPECT_NE(r.out.find("EXITED " + std::to_string(c.code)), std::string::npos) << r.out;
+            const std::vector<std::string> reply =
+                c.answered ? std::vector<std::string>{"ENABLE 0", "FOREGROUND", "ENABLE 1",
+                                                      "POST 1234 5 " + std::to_string(c.code)}
+                           : std::vector<std::string>{};
+            EXPECT_EQ(datagrams(r.out), reply) << r.out;
+            EXPECT_EQ(r.exitCode, c.answered ? c.code : kCallerNoReply);
+            EXPECT_EQ(zeruba::test::readFile(out), oldFile);
+        }
+        c.arrange(false);
+    }
 }
