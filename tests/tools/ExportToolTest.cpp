@@ -8,6 +8,7 @@
 #include "bench/LargeRegister.h"
 #include "export/ComDataExport.h"
 #include "platform/ProfileFile.h"
+#include "platform/TerminationSignals.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -28,6 +31,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -44,13 +48,26 @@ using zeruba::test::writeFile;
 constexpr const char* kOperatorVariable = "ZERUBA_OPERATOR_PASSWORD";
 constexpr const char* kDataVariable = "ZERUBA_DATA_PASSWORD";
 
-// zeruba-export running in the background with pipes on all three standard streams.
+// zeruba-export running in the background with pipes on all three standard streams, or
+// with a terminal (a pseudo-terminal the test holds) as its standard input.
 class ExportProcess {
 public:
-    ExportProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
+    enum class Input { Pipe, Terminal };
+    ExportProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                  Input input = Input::Pipe) {
         int in[2], out[2], err[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
+        }
+        if (input == Input::Terminal) {
+            m_terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (m_terminal < 0 || grantpt(m_terminal) != 0 || unlockpt(m_terminal) != 0) {
+                throw std::runtime_error("no pseudo-terminal");
+            }
+            m_terminalInput = open(ptsname(m_terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (m_terminalInput < 0) {
+                throw std::runtime_error("cannot open the pseudo-terminal");
+            }
         }
         const std::string program = zeruba::test::binDir() + "/zeruba-export";
         m_pid = fork();
@@ -58,7 +75,7 @@ public:
             throw std::runtime_error("fork failed");
         }
         if (m_pid == 0) {
-            dup2(in[0], 0);
+            dup2(m_terminalInput >= 0 ? m_terminalInput : in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
             // Both passwords come only from what a test passes.
@@ -91,11 +108,20 @@ public:
         }
         close(m_out);
         close(m_err);
+        if (m_terminal >= 0) {
+            close(m_terminalInput);
+            close(m_terminal);
+        }
     }
     ExportProcess(const ExportProcess&) = delete;
     ExportProcess& operator=(const ExportProcess&) = delete;
 
     int pid() const { return m_pid; }
+    // Whether the terminal given as input echoes what is typed.
+    bool terminalEchoes() const {
+        termios mode{};
+        return tcgetattr(m_terminalInput, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+    }
     void input(const std::string& text) {
         ASSERT_EQ(write(m_in, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
@@ -170,6 +196,7 @@ private:
 
     pid_t m_pid = -1;
     int m_in = -1, m_out = -1, m_err = -1;
+    int m_terminal = -1, m_terminalInput = -1;
     bool m_outOpen = true, m_errOpen = true, m_done = false;
     ProcessResult m_result;
 };
@@ -550,27 +577,60 @@ TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
     EXPECT_EQ(zeruba::test::ParsedXml::fromFile(m_out).text("/REPORT/BASIC/KOMONSAKINAME"), company(1).name);
 }
 
-// The data set with a data password makes the run wait on its input with the logon
-// recorded and the data attached and marked in use: the state a termination request
-// must unwind from.
+// Where the run waits, a termination request ends it within a moment through its
+// release: waiting for the operator password on a pipe or on a terminal (whose echo
+// comes back), and waiting for the data password with the logon recorded and the data
+// attached and marked in use. The old file stays, no logon record is left.
 TEST_F(ExportToolTest, TerminationWhileWaitingForInputReleasesEverything) {
-    for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(sig));
-        writeFile(m_out, "old");
-        ExportProcess process(
-            withInstallation({"--operator", "10", "--data", dataFolder(3), "--out", m_out, "--verbose"}),
-            {{kOperatorVariable, "kanri"}});
-        ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
-        kill(process.pid(), sig);
-        const ProcessResult r = process.wait();
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find("処理を中断しました（" + std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") + "）"),
-                  std::string::npos)
-            << r.err;
-        EXPECT_NE(r.err.find("データを解放しました"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("ログイン情報を削除しました"), std::string::npos) << r.err;
-        EXPECT_EQ(readFile(m_out), "old");
-        EXPECT_EQ(logonRecords(), 0);
+    struct Case {
+        const char* state;
+        std::map<std::string, std::string> env;
+        int data;
+        ExportProcess::Input input;
+        std::string waitFor; // on standard error
+        bool loggedIn;
+    } cases[] = {
+        {"operator password on a pipe",
+         {},
+         1,
+         ExportProcess::Input::Pipe,
+         "オペレータのパスワードを読み込みます",
+         false},
+        {"operator password on a terminal", {}, 1, ExportProcess::Input::Terminal, "オペレータのパスワード: ", false},
+        {"data password on a pipe",
+         {{kOperatorVariable, "kanri"}},
+         3,
+         ExportProcess::Input::Pipe,
+         "データのパスワードを読み込みます",
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(c.state) + ", " + strsignal(sig));
+            writeFile(m_out, "old");
+            ExportProcess process(
+                withInstallation({"--operator", "10", "--data", dataFolder(c.data), "--out", m_out, "--verbose"}),
+                c.env, c.input);
+            ASSERT_TRUE(process.waitForError(c.waitFor));
+            kill(process.pid(), sig);
+            const auto took = zeruba::test::waitForProcessEnd(process.pid(), std::chrono::seconds(5));
+            ASSERT_TRUE(took) << "still running 5 s after the signal";
+            EXPECT_LT(took->count(), 2000);
+            std::printf("[ timing ] %s, %s: ended %lld ms after the signal\n", c.state, strsignal(sig),
+                        static_cast<long long>(took->count()));
+            const ProcessResult r = process.wait();
+            EXPECT_EQ(r.exitCode, 2) << r.err;
+            EXPECT_NE(r.err.find("処理を中断しました（" + zeruba::platform::signalName(sig) + "）"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("データを解放しました") != std::string::npos, c.loggedIn) << r.err;
+            EXPECT_EQ(r.err.find("ログイン情報を削除しました") != std::string::npos, c.loggedIn) << r.err;
+            if (c.input == ExportProcess::Input::Terminal) {
+                EXPECT_TRUE(process.terminalEchoes()) << "the terminal was left without echo";
+            }
+            EXPECT_EQ(readFile(m_out), "old");
+            EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+            EXPECT_EQ(logonRecords(), 0);
+        }
     }
 }
 
@@ -620,17 +680,27 @@ TEST_F(ExportToolTest, TerminationDuringALargeExportWritesNothing) {
     const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
     bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
     writeFile(m_out, "old");
-    ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
-                          {{kOperatorVariable, "kanri"}});
-    ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
-    kill(process.pid(), SIGTERM);
-    const ProcessResult r = process.wait();
-    EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("処理を中断しました（SIGTERM）"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("中間ファイルを保存しました"), std::string::npos) << r.err;
-    EXPECT_EQ(readFile(m_out), "old");
-    EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
-    EXPECT_EQ(logonRecords(), 0);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+        kill(process.pid(), sig);
+        // The schedules are not built in steps that look at the request: the run stops
+        // once they are built, before the file is saved (about 4 s for this register).
+        const auto took = zeruba::test::waitForProcessEnd(process.pid(), std::chrono::seconds(60));
+        ASSERT_TRUE(took) << "still running 60 s after the signal";
+        std::printf("[ timing ] large export, %s: ended %lld ms after the signal\n", strsignal(sig),
+                    static_cast<long long>(took->count()));
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("処理を中断しました（" + zeruba::platform::signalName(sig) + "）"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("中間ファイルを保存しました"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+        EXPECT_EQ(logonRecords(), 0);
+    }
 }
 
 // What the installation folder holds: every entry but `skip` (and what lies below it),

@@ -188,6 +188,7 @@ void ExportRun::startUp() {
 }
 
 void ExportRun::logIn() {
+    step("オペレータのパスワードを読み込みます");
     std::optional<std::string> password = m_secrets.read(kOperatorPasswordVariable, "オペレータのパスワード: ");
     if (!password) {
         fail(std::string("オペレータのパスワードがありません。\r環境変数 ") + kOperatorPasswordVariable +
