@@ -188,16 +188,28 @@ public:
     void ClearOpInf();
     bool CloudShareEnabled(bool strict = false) const;
     bool IsReadOnlyData() const;
+    // Job level 9, office staff, or rights that are not restricted.
     bool IsUnrestrictedOperator() const;
-    // The operator has a usual branch and a licence on the opened data (unrestricted
-    // operators: true at once). Failures are reported; false.
+    // Whether the operator has a right on the opened data: true at once for an
+    // unrestricted operator, otherwise when the operator has a usual branch with a
+    // licence. False after a report.
     bool fnGetExistsOpeDefSisetu();
-    // The operator is licensed for every branch of the opened data (true when the data
-    // uses no branches; unrestricted operators count all). Raises after reporting.
-    bool HasAllBranchRights(std::int32_t opCode);
-    // Asks for the opened data's password (AccInf) up to three times through the
-    // interaction; true at once when the data has none.
+    // Whether the operator is licensed for every branch of the opened data (true when
+    // the data uses no branches). Branch rows with a blank code do not count. A failure
+    // is reported and then raised.
+    bool HasAllBranchRights(std::int32_t operatorCode);
+    // Asks for the opened data's password (none set: true without asking) through the
+    // interaction's password input, up to three tries; true when a try matched exactly
+    // after trimming half- and full-width blanks at both ends.
     bool CheckDataPassword();
+    // Full validation of a database file by the services (checksums ignored). True when
+    // the service reports nothing, and when the file cannot be attached for wrong
+    // parameters or cannot be read (a missing file is not damaged). The data database is
+    // detached for the validation and attached again afterwards when it was attached.
+    bool ValidateDatabase(TProtocol protocol, const std::string& host, const std::string& file);
+    // The data list row of a data folder: stand-alone, from the folder's parts after
+    // "DATA" or "CB_DATA"; otherwise from DATALIST (the row stays 0). Both 0 when none.
+    void GetDataListKey(const std::string& folder, int& rec, int& rowNo);
     // The data check through DataCheckHook: 1 passed (or not checked), 0 damaged.
     int RunDataCheck(const std::string& host, const std::string& folder, bool forced, bool quiet);
 

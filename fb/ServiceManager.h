@@ -55,7 +55,9 @@ public:
     std::vector<std::string> attachedDatabases();
     // Full validation (isc_action_svc_repair with validate and full); the output lines.
     // The server refuses while any other attachment to the file exists.
-    std::vector<std::string> validate(const std::string& database, const ServiceLineHandler& onLine = {});
+    // With ignoreChecksums, page checksum errors are not reported (isc_spb_rpr_ignore_checksum).
+    std::vector<std::string> validate(const std::string& database, const ServiceLineHandler& onLine = {},
+                                      bool ignoreChecksums = false);
     // Verbose backup; the output lines.
     std::vector<std::string> backup(const std::string& database, const std::string& backupFile,
                                     const BackupOptions& options = {}, const ServiceLineHandler& onLine = {});

@@ -8,6 +8,7 @@
 #include "db/EraTable.h"
 #include "db/ErrorReport.h"
 #include "db/Logon.h"
+#include "db/OpeningChecks.h"
 #include "db/TDM.h"
 #include "export/DataExportError.h"
 #include "export/HojinZeiGenkaDataExport.h"
@@ -88,7 +89,6 @@ int ExportRun::run() {
         openData();
         m_interrupts.check();
         checkData();
-        checkRights();
         m_interrupts.check();
         exporting::CopyOpenedData(*m_profile, db::AccInf, config::SystemDef.DataPath);
         writeFile();
@@ -264,14 +264,23 @@ void ExportRun::openData() {
 }
 
 void ExportRun::checkData() {
-    m_dm->fnGetDataBaseVer(config::SystemDef.DataVersionText);
-    if (!config::IsVersionAtLeast(config::SystemDef.DataVersionText, m_profile->MinProgramVer)) {
-        fail("このプログラムで処理できるデータバージョンに達していません。\rデータバージョン:" +
-             m_profile->MinProgramVer + "以降のデータを選択して下さい。");
+    // The same checks as the data selection of the wizard; the password is read once
+    // (no second try without a screen).
+    const db::TOpeningCheck refusal =
+        db::RunOpeningChecks(*m_dm, m_profile->MinProgramVer, [this] { return dataPasswordMatches(); });
+    if (refusal != db::TOpeningCheck::Passed) {
+        std::string text;
+        for (const std::string& line : db::OpeningCheckLines(refusal, m_profile->MinProgramVer)) {
+            text += (text.empty() ? "" : "\r") + line;
+        }
+        fail(text);
     }
+}
+
+bool ExportRun::dataPasswordMatches() {
     if (db::AccInf.dataPassword.empty()) {
         SecretInput::discard(kDataPasswordVariable);
-        return;
+        return true;
     }
     step("データのパスワードを読み込みます");
     std::optional<std::string> typed = m_secrets.read(kDataPasswordVariable, "データのパスワード: ");
@@ -279,24 +288,9 @@ void ExportRun::checkData() {
         fail(std::string("このデータにはパスワードが設定されています。\r環境変数 ") + kDataPasswordVariable +
              " か標準入力の次の行で渡して下さい。");
     }
-    std::string trimmed = db::trimPasswordBlanks(*typed);
-    const bool matches = trimmed == db::AccInf.dataPassword;
+    const bool matches = db::DataPasswordMatches(*typed, db::AccInf.dataPassword);
     wipe(*typed);
-    wipe(trimmed);
-    if (!matches) {
-        fail("このデータに設定されている「パスワード」と一致しませんでした。");
-    }
-}
-
-void ExportRun::checkRights() {
-    // The rights on a data set and on each of its branches are checked by the database
-    // module's opening checks, which this build does not have yet. Until then only
-    // operators whose rights are not restricted may export, so that the batch tool
-    // never opens a way around them.
-    if (!m_dm->IsUnrestrictedOperator()) {
-        fail("このデータを扱う権限がありません。\r権限が制限されたオペレータのデータ権限は、まだこのツールでは確認でき"
-             "ません。");
-    }
+    return matches;
 }
 
 void ExportRun::writeFile() {

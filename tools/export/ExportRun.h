@@ -7,8 +7,8 @@
 //   the logon); the operator's settings (fnGetSysDef) and the era table (LoadEraTable);
 //   the data attached and marked in use (fnAccDatConnected: its information file says
 //   "in use" by the operator while the run goes on), its basic information
-//   (fnGetAccInfo), its version against the profile's minimum and its data password, the
-//   operator's rights (for now: only operators without restricted rights);
+//   (fnGetAccInfo), the opening checks (db::RunOpeningChecks: version against the profile's
+//   minimum, data password, the operator's right on the data and on all its branches);
 //   the profile filled from the data (CopyOpenedData); SetSystemNode, SetBasicNode, SetDataNode on one
 //   TXmlSaveDoc, spooled to the temporary file beside the output file while it is built
 //   and saved by renaming it over the output file.
@@ -73,7 +73,7 @@ private:
     void loadOperator();
     void openData();
     void checkData();
-    void checkRights();
+    bool dataPasswordMatches();
     void writeFile();
     void printSummary(const std::array<std::size_t, 6>& rows) const;
     void release() noexcept;
