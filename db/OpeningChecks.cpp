@@ -110,7 +110,11 @@ bool TDM::HasAllBranchRights(std::int32_t operatorCode) {
 }
 
 bool DataPasswordMatches(const std::string& typed, const std::string& dataPassword) {
-    return trimPasswordBlanks(typed) == dataPassword;
+    std::string trimmed = trimPasswordBlanks(typed);
+    const bool matches = trimmed == dataPassword;
+    // The typed text does not outlive the comparison.
+    std::fill(trimmed.begin(), trimmed.end(), '\0');
+    return matches;
 }
 
 bool TDM::CheckDataPassword() {
