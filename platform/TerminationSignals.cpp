@@ -1,13 +1,12 @@
 #include "platform/TerminationSignals.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/signalfd.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace zeruba::platform {
-
-namespace {
 
 sigset_t terminationSignals() {
     sigset_t set;
@@ -17,8 +16,6 @@ sigset_t terminationSignals() {
     sigaddset(&set, SIGHUP);
     return set;
 }
-
-} // namespace
 
 TerminationSignals::TerminationSignals() {
     const sigset_t set = terminationSignals();
@@ -57,6 +54,9 @@ std::string signalName(int signal) {
     case SIGHUP:
         return "SIGHUP";
     default:
+        if (const char* abbreviation = sigabbrev_np(signal)) {
+            return std::string("SIG") + abbreviation;
+        }
         return "signal " + std::to_string(signal);
     }
 }

@@ -41,7 +41,11 @@ private:
     sigset_t m_oldMask{};
 };
 
-// "SIGTERM", "SIGINT", "SIGHUP" or "signal N".
+// SIGINT, SIGTERM and SIGHUP.
+sigset_t terminationSignals();
+
+// "SIGTERM", "SIGINT", "SIGHUP", the name of any other signal ("SIGSEGV"), or "signal N"
+// for a number without one.
 std::string signalName(int signal);
 
 } // namespace zeruba::platform
