@@ -1,0 +1,82 @@
+// The full validation of a data file in the zeruba-datacheck process, under supervision.
+
+#include "db/DataValidation.h"
+
+#include "config/SystemDef.h"
+#include "fb/DbError.h"
+#include "platform/Folders.h"
+#include "platform/SupervisedChild.h"
+#include "platform/TerminationSignals.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace zeruba::db {
+
+namespace {
+
+// Wrong attachment parameters: the file cannot be reached as given.
+constexpr std::int32_t kBadAttachParameters = 335544325;
+
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+} // namespace
+
+TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host, const std::string& file,
+                                     std::chrono::milliseconds stallLimit) {
+    TDataValidation result;
+    bool done = false;
+    bool failed = false;
+    const std::string program = platform::joinPath(platform::programDir(), kDataCheckProgram);
+    platform::SupervisedChild child(program, {});
+    std::string password = config::SystemDef.Password;
+    child.send(protocol == TProtocol::Local ? std::string() : host);
+    child.send(file);
+    child.send(config::SystemDef.UserName);
+    child.send(password);
+    explicit_bzero(password.data(), password.size());
+
+    platform::SupervisedChild::Watch watch;
+    watch.stallLimit = stallLimit;
+    watch.onMessage = [&](const std::string& message) {
+        if (message.starts_with("line ")) {
+            result.Lines.push_back(message.substr(5));
+        } else if (message == "done") {
+            done = true;
+        } else if (message.starts_with("error ")) {
+            failed = true;
+            const std::size_t lineEnd = message.find('\n');
+            result.StatusCode = std::atoi(message.substr(6, lineEnd - 6).c_str());
+            result.ErrorText = lineEnd == std::string::npos ? std::string() : message.substr(lineEnd + 1);
+        }
+    };
+    const platform::ChildEnd end = child.wait(watch);
+    if (end.crashed()) {
+        result.Signal = end.signal;
+        result.Hung = end.how == platform::ChildEnd::How::Stalled;
+        result.ErrorText =
+            (result.Hung ? "the validation stopped answering and was ended with " : "the validation ended with ") +
+            platform::signalName(end.signal);
+        return result;
+    }
+    if (failed) {
+        result.Passed = result.StatusCode == kBadAttachParameters || result.StatusCode == fb::status::kIoError;
+        return result;
+    }
+    if (!done) {
+        result.ErrorText = program + " ended with " + std::to_string(end.exitCode) + " without an answer";
+        return result;
+    }
+    result.Passed = true;
+    for (const std::string& line : result.Lines) {
+        if (!isBlank(line)) {
+            result.Passed = false;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace zeruba::db
