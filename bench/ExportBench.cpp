@@ -15,6 +15,8 @@
 // run failed, 2 for a usage error.
 
 #include "bench/LargeRegister.h"
+#include "bench/SpawnLists.h"
+#include "bench/WorkFolder.h"
 #include "export/depreciation/AssetQuery.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
@@ -40,8 +42,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -70,34 +70,7 @@ struct Run {
 // Runs a program to its end, stdout and stderr into files, with extra environment.
 Run runProgram(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& env, const std::string& outFile, const std::string& errFile) {
-    std::map<std::string, std::string> all;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        const auto eq = entry.find('=');
-        if (eq != std::string::npos) {
-            all[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-    }
-    for (const auto& [k, v] : env) {
-        all[k] = v;
-    }
-    std::vector<std::string> envText;
-    for (const auto& [k, v] : all) {
-        envText.push_back(k + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : envText) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argText) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
+    zeruba::bench::SpawnLists lists(program, args, env);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -105,7 +78,7 @@ Run runProgram(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, lists.argv(), lists.envp());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         throw std::runtime_error(program + ": " + std::strerror(rc));
@@ -213,17 +186,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed;
-    bool madeWork = false;
-    if (options.work.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "zeruba-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        options.work = pattern;
-        madeWork = true;
+    std::optional<zeruba::bench::WorkFolder> work;
+    try {
+        work.emplace(options.work, "zeruba-bench", options.keep);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    options.work = fs::absolute(options.work).string();
+    options.work = work->path();
 
     int result = 0;
     try {
@@ -305,11 +275,5 @@ int main(int argc, char** argv) {
         result = 1;
     }
 
-    if (madeWork && !options.keep) {
-        std::error_code error;
-        fs::remove_all(options.work, error);
-    } else {
-        std::printf("work folder kept: %s\n", options.work.c_str());
-    }
     return result;
 }
