@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,9 @@ public:
     // EDataExportError 16 when no asset is registered and 7 when reading the assets
     // failed. Defined with the depreciation driver (export/depreciation/).
     void SetDataNode(TXmlSaveDoc& doc) override;
+
+    // Called after each asset row SetDataNode reads (progress for a watching caller).
+    std::function<void()> OnAssetRead;
 
     // The rows the last SetDataNode wrote per schedule (HJK160119 … HJK160819).
     const std::array<std::size_t, 6>& WrittenRows() const { return m_writtenRows; }

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
     int exitCode = kExitFailed;
     {
         SecretInput secrets(STDIN_FILENO, *interrupts);
+        // Out of the environment before the database work's process is made.
+        secrets.takeFromEnvironment({kOperatorPasswordVariable, kDataPasswordVariable});
         ExportRun run(options, *interrupts, secrets);
         exitCode = run.run();
     }

@@ -116,6 +116,9 @@ template <typename MakeRow> void THojinZeiGenka19DataMake::buildSchedule(int sch
     const TAssetReader reader(query);
     for (; !query.atEnd(); query.next()) {
         rows.append(makeRow(reader.read()));
+        if (m_source.onAssetRead) {
+            m_source.onAssetRead();
+        }
     }
     if (!rows.empty()) {
         m_resultCode = kResultRowsBuilt;

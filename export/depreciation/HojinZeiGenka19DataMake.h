@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zeruba::fb {
@@ -51,10 +52,13 @@ inline constexpr int kScheduleCount = 6;
 
 // Where the assets come from: the database module's shared data query (IBQACC1) and the
 // data database's transaction (IBTransactionDAT), and the opened data's facts.
+// onAssetRead, when set, is called after each asset row is read (a sign of progress for
+// a caller that watches a long run).
 struct TDepreciationSource {
     fb::Query& query;
     fb::Transaction& transaction;
     TDepreciationContext context;
+    std::function<void()> onAssetRead = {};
 };
 
 class THojinZeiGenka19DataMake {

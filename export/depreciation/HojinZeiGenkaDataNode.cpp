@@ -17,9 +17,9 @@ void THojinZeiGenkaDataExport::SetDataNode(TXmlSaveDoc& doc) {
     if (db::DM == nullptr) {
         throw std::logic_error("SetDataNode: the database module does not exist");
     }
-    m_writtenRows =
-        depreciation::SetDepreciationDataNode(doc, {db::DM->IBQACC1, db::DM->IBTransactionDAT,
-                                                    depreciation::depreciationContext(db::AccInf, db::GengoArray)});
+    m_writtenRows = depreciation::SetDepreciationDataNode(
+        doc, {db::DM->IBQACC1, db::DM->IBTransactionDAT, depreciation::depreciationContext(db::AccInf, db::GengoArray),
+              OnAssetRead});
 }
 
 void CopyOpenedData(TComDataExport& p, const db::TACCINF& info, const std::string& dataPath) {

@@ -6,6 +6,7 @@
 #include "DemoTestSupport.h"
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
+#include "bench/PageDamage.h"
 #include "export/ComDataExport.h"
 #include "platform/ProfileFile.h"
 #include "platform/TerminationSignals.h"
@@ -28,6 +29,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -817,6 +819,87 @@ TEST_F(ExportToolTest, ProfileValuesThatLeaveTheInstallationAreRefused) {
     }
 }
 
+// The process that does the database work stops answering (stopped) or dies (killed by
+// a signal) in the middle of a large export, with the data attached, the logon recorded
+// and the file half written beside the output: the program says so, removes the
+// half-written file and releases the logon from its own process.
+TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
+    struct Case {
+        int signal;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {SIGSTOP, "会計データの処理が15秒以上応答しないため、処理を停止しました（SIGKILL）。"},
+        {SIGSEGV, "会計データの処理中に処理が異常終了しました（SIGSEGV）。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        writeFile(m_out, "old");
+        ExportProcess process(
+            withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose", "--deadline", "15"}),
+            {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+        const std::string parent = std::to_string(process.pid());
+        std::istringstream children(readFile("/proc/" + parent + "/task/" + parent + "/children"));
+        pid_t worker = 0;
+        ASSERT_TRUE(children >> worker);
+        kill(worker, c.signal);
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("データが破損している恐れがあります。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ログイン情報を削除しました"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+        EXPECT_EQ(logonRecords(), 0);
+    }
+}
+
+// Pages of the demo data set that crash or hang the embedded engine when they are damaged
+// (found by bench-page-sweep; the damage is made again from the seed). The run must end
+// with the message that the data may be damaged, leave no logon record, keep the old
+// output file, and not write to the data file itself.
+TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheLogon) {
+    struct Case {
+        std::uint32_t page;
+        std::uint32_t seed;
+        std::string ending; // the signal named in the message
+    };
+    const std::vector<Case> cases{
+        {0, 1, "SIGSEGV"},
+    };
+    const std::string database = dataFolder(1) + "/" + install::kDataDatabaseFile;
+    const std::string sound = readFile(database);
+    const std::uint32_t pageSize = bench::databasePageSize(database);
+    const std::string previous = "<previous file/>\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " seed " + std::to_string(c.seed));
+        writeFile(database, sound);
+        bench::damagePage(database, pageSize, c.page, c.seed);
+        const std::string damaged = readFile(database);
+        writeFile(m_out, previous);
+        const ProcessResult r = runExport({"--operator", "10", "--data", "1", "--out", m_out, "--deadline", "20"},
+                                          {{kOperatorVariable, "kanri"}});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_NE(r.err.find("（" + c.ending + "）。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("データが破損している恐れがあります。"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(logonRecords(), 0);
+        EXPECT_EQ(readFile(m_out), previous);
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+        EXPECT_TRUE(readFile(database) == damaged) << "the data file was written";
+    }
+    // The operator logs on again at once.
+    writeFile(database, sound);
+    const ProcessResult ok =
+        runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+}
+
 // Whatever way a password is given, it is not in the argument list, and one given
 // through the environment is gone from the environment block once read.
 TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
@@ -833,13 +916,23 @@ TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
         }
         // Logged on, waiting for the data password.
         ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
-        const std::string proc = "/proc/" + std::to_string(process.pid());
-        const std::string arguments = readFile(proc + "/cmdline");
-        const std::string environment = readFile(proc + "/environ");
-        EXPECT_NE(arguments.find("--operator"), std::string::npos); // the list was read
-        EXPECT_EQ(arguments.find(password), std::string::npos);
-        EXPECT_NE(environment.find("PATH="), std::string::npos); // the block was read
-        EXPECT_EQ(environment.find(password), std::string::npos);
+        // The program and the child process that does its database work.
+        const std::string parent = std::to_string(process.pid());
+        std::vector<std::string> pids{parent};
+        std::istringstream children(readFile("/proc/" + parent + "/task/" + parent + "/children"));
+        for (std::string child; children >> child;) {
+            pids.push_back(child);
+        }
+        EXPECT_EQ(pids.size(), 2U);
+        for (const std::string& pid : pids) {
+            SCOPED_TRACE("process " + pid);
+            const std::string arguments = readFile("/proc/" + pid + "/cmdline");
+            const std::string environment = readFile("/proc/" + pid + "/environ");
+            EXPECT_NE(arguments.find("--operator"), std::string::npos); // the list was read
+            EXPECT_EQ(arguments.find(password), std::string::npos);
+            EXPECT_NE(environment.find("PATH="), std::string::npos); // the block was read
+            EXPECT_EQ(environment.find(password), std::string::npos);
+        }
         process.input("Aoba2020\n");
         const ProcessResult r = process.wait();
         EXPECT_EQ(r.exitCode, 0) << r.err;

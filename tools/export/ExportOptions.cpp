@@ -16,6 +16,10 @@ constexpr const char* kDescription =
     "variable ZERUBA_OPERATOR_PASSWORD, else from the first line of standard input; a data\n"
     "password, when the data has one, from ZERUBA_DATA_PASSWORD, else from the next line.\n"
     "\n"
+    "The database work runs in a child process: when it crashes, or shows no progress for\n"
+    "the deadline, the run ends with a message that the data may be damaged and the logon\n"
+    "is released.\n"
+    "\n"
     "Exit status: 0 the file was written; 1 nothing to write (no depreciation asset); 2 the\n"
     "export failed or was interrupted (messages on standard error).";
 
@@ -46,7 +50,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         "else $XDG_DATA_HOME, else ~/.local/share).",
         "DIR");
     const QCommandLineOption verbose("verbose", "Report each step on standard error.");
-    parser.addOptions({help, operatorCode, data, out, installation, verbose});
+    const QCommandLineOption deadline(
+        "deadline",
+        QString("Seconds the database work may go without progress before it counts as hung (default %1).")
+            .arg(kDefaultDeadlineSeconds),
+        "SECONDS");
+    parser.addOptions({help, operatorCode, data, out, installation, verbose, deadline});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -74,6 +83,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     options.outFile = text(parser.value(out));
     options.installation = text(parser.value(installation));
     options.verbose = parser.isSet(verbose);
+    if (parser.isSet(deadline)) {
+        bool ok = false;
+        options.deadlineSeconds = parser.value(deadline).toInt(&ok);
+        if (!ok || options.deadlineSeconds <= 0) {
+            result.error = "--deadline takes a number of seconds above 0";
+            return result;
+        }
+    }
     result.options = options;
     return result;
 }

@@ -10,12 +10,19 @@
 
 namespace zeruba::tools::exporttool {
 
+// Generous: the work reports progress at each step and while it reads the assets, so
+// only a single database call that stays silent this long makes a run count as hung.
+constexpr int kDefaultDeadlineSeconds = 120;
+
 struct ExportOptions {
     std::string operatorCode; // as typed at the login
     std::string data;         // a data folder, or a data list number (digits only)
     std::string outFile;      // the intermediate file
     std::string installation; // the common application data folder; empty: the default
     bool verbose = false;     // step lines on stderr
+    // The longest the database work may go without a sign of progress before it counts
+    // as hung (seconds).
+    int deadlineSeconds = kDefaultDeadlineSeconds;
 };
 
 // What the command line asked for.

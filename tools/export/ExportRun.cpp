@@ -2,6 +2,7 @@
 
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
+#include "config/ServerSettings.h"
 #include "config/SystemDef.h"
 #include "config/Version.h"
 #include "db/AccInfo.h"
@@ -18,6 +19,7 @@
 #include "fb/TransactionScope.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "platform/SupervisedChild.h"
 #include "tools/export/InterruptWatch.h"
 #include "tools/export/SecretInput.h"
 
@@ -25,6 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -67,6 +71,42 @@ std::string dateText(std::int32_t serial) {
     return fb::Date::fromSerial(serial).toText();
 }
 
+// The child's messages to the parent: what it holds, signs of progress, a password
+// question (answered with "=" and the password, or "-" for none).
+constexpr const char* kMessageStep = "step";
+constexpr const char* kMessageBeat = "beat";
+constexpr const char* kMessageLogon = "logon";   // + the operator code
+constexpr const char* kMessageLogoff = "logoff"; // the logon record is deleted
+constexpr const char* kMessageData = "data";     // + the data folder, attached and marked in use
+constexpr const char* kMessageFree = "free";     // the data is released
+constexpr const char* kMessageSecret = "secret"; // + variable, line feed, prompt
+constexpr auto kBeatInterval = std::chrono::milliseconds(200);
+
+// The temporary files of an atomic save of out (".<name>.XXXXXX" beside it).
+std::set<std::string> spoolFiles(const std::string& out) {
+    std::set<std::string> names;
+    const fs::path path(out);
+    const std::string prefix = "." + path.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+            names.insert(entry.path().string());
+        }
+    }
+    return names;
+}
+
+// Removes the temporary files a killed child left behind (the ones not there before it).
+void removeNewSpoolFiles(const std::string& out, const std::set<std::string>& before) {
+    for (const std::string& name : spoolFiles(out)) {
+        if (!before.contains(name)) {
+            std::error_code error;
+            fs::remove(name, error);
+        }
+    }
+}
+
 } // namespace
 
 ExportRun::ExportRun(ExportOptions options, InterruptWatch& interrupts, SecretInput& secrets)
@@ -77,34 +117,173 @@ ExportRun::~ExportRun() {
 }
 
 int ExportRun::run() {
-    int exitCode = kExitFailed;
+    if (const int exitCode = runSteps(&ExportRun::prepare); exitCode != kExitWritten) {
+        return exitCode;
+    }
+    return superviseDatabaseWork();
+}
+
+int ExportRun::runSteps(void (ExportRun::*steps)()) {
     try {
-        checkOutputFile();
-        startUp();
-        m_interrupts.check();
-        logIn();
-        m_interrupts.check();
-        loadOperator();
-        m_interrupts.check();
-        openData();
-        m_interrupts.check();
-        checkData();
-        m_interrupts.check();
-        exporting::CopyOpenedData(*m_profile, db::AccInf, config::SystemDef.DataPath);
-        writeFile();
-        exitCode = kExitWritten;
+        (this->*steps)();
+        return kExitWritten;
     } catch (const RunStop& stop) {
-        exitCode = stop.exitCode;
+        return stop.exitCode;
     } catch (const Interrupted& e) {
         platform::showError(std::string("処理を中断しました（") + platform::signalName(e.signal()) +
                             "）。\r中間ファイルは作成されていません。");
-        exitCode = kExitFailed;
     } catch (const std::exception& e) {
         db::ShowErrorDetail(kExportFailedText, e.what());
-        exitCode = kExitFailed;
     }
+    return kExitFailed;
+}
+
+void ExportRun::prepare() {
+    checkOutputFile();
+    startUp();
+    m_interrupts.check();
+}
+
+void ExportRun::databaseSteps() {
+    logIn();
+    m_interrupts.check();
+    loadOperator();
+    m_interrupts.check();
+    openData();
+    m_interrupts.check();
+    checkData();
+    m_interrupts.check();
+    exporting::CopyOpenedData(*m_profile, db::AccInf, config::SystemDef.DataPath);
+    writeFile();
+}
+
+int ExportRun::databaseWork(platform::ChildLink& link) {
+    m_link = &link;
+    // The parent answers for the passwords; this copy of them goes at once.
+    m_secrets.forget();
+    m_profile->OnAssetRead = [this] { beat(); };
+    const int exitCode = runSteps(&ExportRun::databaseSteps);
+    release();
+    // The database layers end before the process does.
+    m_profile.reset();
+    m_dm.reset();
+    return exitCode;
+}
+
+int ExportRun::superviseDatabaseWork() {
+    const std::set<std::string> spoolsBefore = spoolFiles(m_outFile);
+    std::optional<platform::ChildEnd> end;
+    try {
+        platform::SupervisedChild child([this](platform::ChildLink& link) { return databaseWork(link); });
+        platform::SupervisedChild::Watch watch;
+        watch.stallLimit = std::chrono::seconds(m_options.deadlineSeconds);
+        watch.relay = &m_interrupts.terminationSignals();
+        watch.onMessage = [this, &child](const std::string& message) { onChildMessage(child, message); };
+        end = child.wait(watch);
+    } catch (const std::exception& e) {
+        db::ShowErrorDetail(kExportFailedText, e.what());
+    }
+    int exitCode = kExitFailed;
+    if (end && !end->crashed()) {
+        exitCode = end->exitCode;
+    } else {
+        if (end) {
+            reportCrash(*end);
+        }
+        removeNewSpoolFiles(m_outFile, spoolsBefore);
+    }
+    // Whatever the child still held (everything, when it crashed) is released from here.
     release();
     return exitCode;
+}
+
+void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::string& message) {
+    const std::size_t space = message.find(' ');
+    const std::string kind = message.substr(0, space);
+    const std::string value = space == std::string::npos ? std::string() : message.substr(space + 1);
+    if (kind == kMessageLogon) {
+        // The login read the local place's settings in the child; the release reads them
+        // here as well.
+        config::SystemMode = 0;
+        config::ReadServerSection(0);
+        config::SystemDef.OperatorCode = std::stoi(value);
+        m_loggedIn = true;
+    } else if (kind == kMessageLogoff) {
+        m_loggedIn = false;
+    } else if (kind == kMessageData) {
+        config::SystemDef.DataPath = value;
+        m_dataOpen = true;
+    } else if (kind == kMessageFree) {
+        m_dataOpen = false;
+    } else if (kind == kMessageSecret) {
+        const std::size_t lineEnd = value.find('\n');
+        const std::string variable = value.substr(0, lineEnd);
+        const std::string prompt = lineEnd == std::string::npos ? std::string() : value.substr(lineEnd + 1);
+        std::optional<std::string> typed;
+        try {
+            typed = m_secrets.read(variable.c_str(), prompt);
+        } catch (const Interrupted&) {
+            // The watch passes the request on; the child stops waiting for the answer.
+            return;
+        }
+        std::string reply = typed ? "=" + *typed : std::string("-");
+        if (typed) {
+            wipe(*typed);
+        }
+        child.send(reply);
+        wipe(reply);
+    }
+}
+
+void ExportRun::reportCrash(const platform::ChildEnd& end) const {
+    const std::string what =
+        end.how == platform::ChildEnd::How::Stalled
+            ? "会計データの処理が" + std::to_string(m_options.deadlineSeconds) +
+                  "秒以上応答しないため、処理を停止しました（" + platform::signalName(end.signal) + "）。"
+            : "会計データの処理中に処理が異常終了しました（" + platform::signalName(end.signal) + "）。";
+    platform::showError(what + "\rデータが破損している恐れがあります。\r"
+                               "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\r"
+                               "中間ファイルは作成されていません。");
+}
+
+void ExportRun::notify(const std::string& message) {
+    if (m_link == nullptr) {
+        return;
+    }
+    try {
+        m_link->send(message);
+        m_lastBeat = std::chrono::steady_clock::now();
+    } catch (const std::exception&) {
+        // The parent is gone; the child ends by the signal its end sends.
+    }
+}
+
+void ExportRun::beat() {
+    if (m_link != nullptr && std::chrono::steady_clock::now() - m_lastBeat >= kBeatInterval) {
+        notify(kMessageBeat);
+    }
+}
+
+std::optional<std::string> ExportRun::secret(const char* variable, const std::string& prompt) {
+    if (m_link == nullptr) {
+        return m_secrets.read(variable, prompt);
+    }
+    m_link->send(std::string(kMessageSecret) + " " + variable + "\n" + prompt);
+    for (;;) {
+        m_interrupts.check();
+        if (std::optional<std::string> reply = m_link->receive(m_interrupts.fd())) {
+            std::optional<std::string> value;
+            if (!reply->empty() && reply->front() == '=') {
+                value = reply->substr(1);
+            }
+            wipe(*reply);
+            m_lastBeat = std::chrono::steady_clock::now();
+            return value;
+        }
+        if (m_link->closed()) {
+            throw std::runtime_error("the supervising process has ended");
+        }
+    }
 }
 
 void ExportRun::fail(const std::string& message) const {
@@ -112,7 +291,8 @@ void ExportRun::fail(const std::string& message) const {
     throw RunStop{kExitFailed};
 }
 
-void ExportRun::step(const std::string& text) const {
+void ExportRun::step(const std::string& text) {
+    notify(kMessageStep);
     if (m_options.verbose) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
         std::fprintf(stderr, "%s: [%7.3f s] %s\n", kProgramName, seconds, text.c_str());
@@ -189,7 +369,7 @@ void ExportRun::startUp() {
 
 void ExportRun::logIn() {
     step("オペレータのパスワードを読み込みます");
-    std::optional<std::string> password = m_secrets.read(kOperatorPasswordVariable, "オペレータのパスワード: ");
+    std::optional<std::string> password = secret(kOperatorPasswordVariable, "オペレータのパスワード: ");
     if (!password) {
         fail(std::string("オペレータのパスワードがありません。\r環境変数 ") + kOperatorPasswordVariable +
              " か標準入力の1行目で渡して下さい。");
@@ -210,6 +390,7 @@ void ExportRun::logIn() {
         throw RunStop{kExitFailed};
     }
     m_loggedIn = true;
+    notify(std::string(kMessageLogon) + " " + std::to_string(config::SystemDef.OperatorCode));
     step("ログインしました: オペレータ " + std::to_string(config::SystemDef.LoginCode) + " " +
          config::SystemDef.OperatorName);
 }
@@ -256,6 +437,9 @@ void ExportRun::openData() {
     config::SystemDef.DataPath = dataFolder();
     m_interrupts.check();
     m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
+    if (m_dataOpen) {
+        notify(std::string(kMessageData) + " " + config::SystemDef.DataPath);
+    }
     if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
         // Both report their failures themselves.
         throw RunStop{kExitFailed};
@@ -283,7 +467,7 @@ bool ExportRun::dataPasswordMatches() {
         return true;
     }
     step("データのパスワードを読み込みます");
-    std::optional<std::string> typed = m_secrets.read(kDataPasswordVariable, "データのパスワード: ");
+    std::optional<std::string> typed = secret(kDataPasswordVariable, "データのパスワード: ");
     if (!typed) {
         fail(std::string("このデータにはパスワードが設定されています。\r環境変数 ") + kDataPasswordVariable +
              " か標準入力の次の行で渡して下さい。");
@@ -346,6 +530,7 @@ void ExportRun::release() noexcept {
     try {
         if (m_dm && (m_dataOpen || m_dm->IBDatabaseDAT.isAttached())) {
             m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, m_dataOpen);
+            notify(kMessageFree);
             step("データを解放しました");
         }
     } catch (const std::exception&) {
@@ -354,6 +539,7 @@ void ExportRun::release() noexcept {
     m_dataOpen = false;
     try {
         if (m_dm && m_loggedIn && m_dm->ReleaseLogon()) {
+            notify(kMessageLogoff);
             step("ログイン情報を削除しました");
         }
     } catch (const std::exception&) {

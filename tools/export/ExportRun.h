@@ -26,6 +26,16 @@
 //
 // Every message of the program's code goes through the installed interaction (stderr);
 // the run's own result lines go to stdout.
+//
+// The steps up to the settings run in this process; everything from the login on runs
+// in a child process (platform::SupervisedChild), forked before the Firebird client
+// library is first used here, because the embedded engine may crash or hang on a
+// damaged data file. The child tells the parent what it holds (logged on, data in use),
+// shows progress at each step and while it reads the assets, and asks the parent for
+// the passwords (the parent keeps the terminal and the environment's secrets). A child
+// that dies of a signal or shows no progress for the deadline ends the run with the
+// message that the data may be damaged: the parent removes the file the child was
+// writing and releases what the child held (release(), now in this process).
 
 #include "tools/export/ExportOptions.h"
 
@@ -33,11 +43,17 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zeruba::db {
 class TDM;
 }
+namespace zeruba::platform {
+class ChildLink;
+class SupervisedChild;
+struct ChildEnd;
+} // namespace zeruba::platform
 namespace zeruba::exporting {
 class THojinZeiGenkaDataExport;
 }
@@ -66,6 +82,24 @@ public:
     int run();
 
 private:
+    // Runs steps and turns the way they stop into the exit code (kExitWritten when
+    // they did not stop), after showing why.
+    int runSteps(void (ExportRun::*steps)());
+    void prepare();
+    void databaseSteps();
+    // The child's part; returns its exit code.
+    int databaseWork(platform::ChildLink& link);
+    // The parent's part: runs databaseWork in a child and watches it.
+    int superviseDatabaseWork();
+    void onChildMessage(platform::SupervisedChild& child, const std::string& message);
+    void reportCrash(const platform::ChildEnd& end) const;
+    // Sends a message to the parent (child only; nothing in the parent).
+    void notify(const std::string& message);
+    // A sign of progress to the parent, at most a few per second.
+    void beat();
+    // A password: asked from the parent (child), else read here.
+    std::optional<std::string> secret(const char* variable, const std::string& prompt);
+
     void checkOutputFile();
     void checkOutputTarget();
     void startUp();
@@ -80,7 +114,7 @@ private:
 
     std::string dataFolder();
     // A step line on stderr with --verbose, with the time since the run began.
-    void step(const std::string& text) const;
+    void step(const std::string& text);
     // Shows an error message and ends the run with kExitFailed.
     [[noreturn]] void fail(const std::string& message) const;
 
@@ -93,6 +127,8 @@ private:
     std::unique_ptr<db::TDM> m_dm;
     bool m_loggedIn = false;
     bool m_dataOpen = false;
+    platform::ChildLink* m_link = nullptr; // set in the child
+    std::chrono::steady_clock::time_point m_lastBeat{};
 };
 
 } // namespace zeruba::tools::exporttool

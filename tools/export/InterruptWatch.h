@@ -35,6 +35,8 @@ public:
     int received() { return m_signals.received(); }
     // Throws Interrupted when a signal has been received.
     void check();
+    // For passing the requests on to a child process.
+    platform::TerminationSignals& terminationSignals() { return m_signals; }
 
 private:
     platform::TerminationSignals m_signals;

@@ -57,7 +57,24 @@ SecretInput::SecretInput(int inputFd, InterruptWatch& interrupts) : m_fd(inputFd
 }
 
 SecretInput::~SecretInput() {
+    forget();
+}
+
+void SecretInput::forget() {
     wipe(m_pending);
+    for (auto& [variable, value] : m_taken) {
+        wipe(value);
+    }
+    m_taken.clear();
+}
+
+void SecretInput::takeFromEnvironment(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
+        if (const char* value = std::getenv(variable)) {
+            m_taken[variable] = value;
+            discard(variable);
+        }
+    }
 }
 
 void SecretInput::discard(const char* variable) {
@@ -68,6 +85,12 @@ void SecretInput::discard(const char* variable) {
 }
 
 std::optional<std::string> SecretInput::read(const char* variable, const std::string& prompt) {
+    if (const auto taken = m_taken.find(variable); taken != m_taken.end()) {
+        std::string secret = taken->second;
+        wipe(taken->second);
+        m_taken.erase(taken);
+        return secret;
+    }
     if (const char* value = std::getenv(variable)) {
         std::string secret(value);
         discard(variable);

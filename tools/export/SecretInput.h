@@ -10,6 +10,8 @@
 // Reading standard input waits for a termination request too (InterruptWatch): a run
 // stopped while it waits for a password unwinds like any other.
 
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,12 +38,19 @@ public:
     // so that a secret that was not needed does not stay behind either.
     static void discard(const char* variable);
 
+    // Takes the values of the variables out of the environment now (read() gives them
+    // later), so that no process started from here inherits them.
+    void takeFromEnvironment(std::initializer_list<const char*> variables);
+    // Wipes every secret this object holds (a child process's copy of it).
+    void forget();
+
 private:
     std::optional<std::string> readLine(const std::string& prompt);
 
     int m_fd;
     InterruptWatch& m_interrupts;
-    std::string m_pending; // bytes read past the last line end
+    std::map<std::string, std::string> m_taken; // variable -> value taken from the environment
+    std::string m_pending;                      // bytes read past the last line end
     bool m_ended = false;
 };
 
