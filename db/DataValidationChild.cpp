@@ -4,11 +4,11 @@
 
 #include "config/SystemDef.h"
 #include "fb/DbError.h"
+#include "platform/AsciiText.h"
 #include "platform/Folders.h"
 #include "platform/SupervisedChild.h"
 #include "platform/TerminationSignals.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace zeruba::db {
@@ -48,12 +48,13 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
         } else if (message.starts_with("error ")) {
             failed = true;
             const std::size_t lineEnd = message.find('\n');
-            result.StatusCode = std::atoi(message.substr(6, lineEnd - 6).c_str());
+            result.StatusCode = platform::parseInt32(message.substr(6, lineEnd - 6)).value_or(0);
             result.ErrorText = lineEnd == std::string::npos ? std::string() : message.substr(lineEnd + 1);
         }
     };
     const platform::ChildEnd end = child.wait(watch);
-    if (end.crashed()) {
+    // A process that answered has validated; how it ended after that does not matter.
+    if (end.crashed() && !done && !failed) {
         result.Signal = end.signal;
         result.Hung = end.how == platform::ChildEnd::How::Stalled;
         result.ErrorText =

@@ -71,11 +71,6 @@ struct ServiceManager::Impl {
     }
 };
 
-void shutdownClientLibrary() {
-    api::Status status;
-    api::provider()->shutdown(status.get(), 0, fb_shutrsn_app_stopped);
-}
-
 ServiceManager::ServiceManager() : m_d(std::make_unique<Impl>()) {}
 
 ServiceManager::~ServiceManager() {

@@ -30,10 +30,6 @@ struct RestoreOptions {
 // responsive, shows progress).
 using ServiceLineHandler = std::function<void(const std::string& line)>;
 
-// Shuts the client library (and an embedded engine) down: for a process that used only
-// services, whose engine threads would otherwise still run while the process exits.
-void shutdownClientLibrary();
-
 class ServiceManager {
 public:
     ServiceManager();

@@ -50,6 +50,8 @@ int main() {
     } catch (const std::exception& e) {
         link.send(std::string("error 0\n") + e.what());
     }
-    zeruba::fb::shutdownClientLibrary();
-    return 0;
+    // The engine crashes now and then in its shutdown after a service has run. The
+    // service is detached and the answer sent: the process ends without running it.
+    std::fflush(stderr);
+    _exit(0);
 }

@@ -4,8 +4,12 @@
 #include "db/DataValidation.h"
 #include "DbTestSupport.h"
 #include "bench/PageDamage.h"
+#include "config/SystemDef.h"
 #include "fb/DbError.h"
+#include "tools/demo/DemoData.h"
+#include "tools/demo/DemoInstaller.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +32,38 @@ TEST_F(DataValidationTest, SoundAndUnreachableFilesPassDamagedOnesDoNot) {
     const TDataValidation missing = ValidateDatabaseFile(TProtocol::Local, "", m_temp.path() + "/none/vnacc.fdb");
     EXPECT_TRUE(missing.Passed);
     EXPECT_EQ(missing.StatusCode, fb::status::kIoError);
+}
+
+// Pages of the demo data set whose damage crashes or hangs the embedded engine while it
+// validates (found by bench-page-sweep; the damage is made again from the seed).
+TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
+    tools::demo::InstallOptions options;
+    options.folder = m_temp.path() + "/appdata";
+    const tools::demo::InstallResult installation = tools::demo::createInstallation(options);
+    const std::string database =
+        installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
+    const std::string sound = zeruba::test::readFile(database);
+    struct Case {
+        std::uint32_t page;
+        std::uint32_t seed;
+        int signal;
+        bool hung;
+    };
+    const std::vector<Case> cases{
+        {67, 20261281, SIGSEGV, false},
+        {6, 20261220, SIGKILL, true},
+    };
+    config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
+    config::SystemDef.Password = tools::demo::install::kDatabasePassword;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        zeruba::test::writeFile(database, sound);
+        bench::damagePage(database, bench::databasePageSize(database), c.page, c.seed);
+        const TDataValidation result = ValidateDatabaseFile(TProtocol::Local, "", database, std::chrono::seconds(10));
+        EXPECT_FALSE(result.Passed);
+        EXPECT_EQ(result.Signal, c.signal) << result.ErrorText;
+        EXPECT_EQ(result.Hung, c.hung);
+    }
 }
 
 } // namespace

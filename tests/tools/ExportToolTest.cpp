@@ -869,7 +869,9 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
         std::string ending; // the signal named in the message
     };
     const std::vector<Case> cases{
-        {0, 1, "SIGSEGV"},
+        {67, 20261281, "SIGSEGV"},
+        {6, 20261220, "SIGKILL"}, // index root pages: the engine stops answering
+        {13, 20261227, "SIGKILL"},
     };
     const std::string database = dataFolder(1) + "/" + install::kDataDatabaseFile;
     const std::string sound = readFile(database);

@@ -17,6 +17,7 @@
 #include "export/XmlSaveDoc.h"
 #include "export/depreciation/ScheduleColumns.h"
 #include "fb/TransactionScope.h"
+#include "platform/AsciiText.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "platform/SupervisedChild.h"
@@ -206,7 +207,11 @@ void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::stri
         // here as well.
         config::SystemMode = 0;
         config::ReadServerSection(0);
-        config::SystemDef.OperatorCode = std::stoi(value);
+        const std::optional<std::int32_t> code = platform::parseInt32(value);
+        if (!code) {
+            throw std::runtime_error("a logon message without an operator code: " + value);
+        }
+        config::SystemDef.OperatorCode = *code;
         m_loggedIn = true;
     } else if (kind == kMessageLogoff) {
         m_loggedIn = false;
