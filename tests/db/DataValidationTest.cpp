@@ -43,16 +43,13 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
     const std::string database =
         installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
     const std::string sound = zeruba::test::readFile(database);
+    // The engine does not always fail the same way on the same page; the sweep saw the
+    // first crash (SIGSEGV) and the second hang.
     struct Case {
         std::uint32_t page;
         std::uint32_t seed;
-        int signal;
-        bool hung;
     };
-    const std::vector<Case> cases{
-        {67, 20261281, SIGSEGV, false},
-        {6, 20261220, SIGKILL, true},
-    };
+    const std::vector<Case> cases{{86, 20261300}, {6, 20261220}};
     config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
     config::SystemDef.Password = tools::demo::install::kDatabasePassword;
     for (const Case& c : cases) {
@@ -61,8 +58,8 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
         bench::damagePage(database, bench::databasePageSize(database), c.page, c.seed);
         const TDataValidation result = ValidateDatabaseFile(TProtocol::Local, "", database, std::chrono::seconds(10));
         EXPECT_FALSE(result.Passed);
-        EXPECT_EQ(result.Signal, c.signal) << result.ErrorText;
-        EXPECT_EQ(result.Hung, c.hung);
+        EXPECT_NE(result.Signal, 0) << result.ErrorText;
+        EXPECT_EQ(result.Hung, result.Signal == SIGKILL);
     }
 }
 

@@ -81,6 +81,7 @@ constexpr const char* kMessageLogoff = "logoff"; // the logon record is deleted
 constexpr const char* kMessageData = "data";     // + the data folder, attached and marked in use
 constexpr const char* kMessageFree = "free";     // the data is released
 constexpr const char* kMessageSecret = "secret"; // + variable, line feed, prompt
+constexpr const char* kMessageSaved = "saved";   // the output file is in place
 constexpr auto kBeatInterval = std::chrono::milliseconds(200);
 
 // The temporary files of an atomic save of out (".<name>.XXXXXX" beside it).
@@ -218,6 +219,8 @@ void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::stri
     } else if (kind == kMessageData) {
         config::SystemDef.DataPath = value;
         m_dataOpen = true;
+    } else if (kind == kMessageSaved) {
+        m_saved = true;
     } else if (kind == kMessageFree) {
         m_dataOpen = false;
     } else if (kind == kMessageSecret) {
@@ -246,9 +249,13 @@ void ExportRun::reportCrash(const platform::ChildEnd& end) const {
             ? "会計データの処理が" + std::to_string(m_options.deadlineSeconds) +
                   "秒以上応答しないため、処理を停止しました（" + platform::signalName(end.signal) + "）。"
             : "会計データの処理中に処理が異常終了しました（" + platform::signalName(end.signal) + "）。";
-    platform::showError(what + "\rデータが破損している恐れがあります。\r"
-                               "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\r"
-                               "中間ファイルは作成されていません。");
+    // An engine may also hang while the data is released after the file was saved.
+    const std::string file =
+        m_saved ? "中間ファイルは作成されました: " + m_outFile : std::string("中間ファイルは作成されていません。");
+    platform::showError(what +
+                        "\rデータが破損している恐れがあります。\r"
+                        "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\r" +
+                        file);
 }
 
 void ExportRun::notify(const std::string& message) {
@@ -509,6 +516,7 @@ void ExportRun::writeFile() {
             fail(kExportFailedText);
         }
     }
+    notify(kMessageSaved);
     step("中間ファイルを保存しました");
     printSummary(m_profile->WrittenRows());
 }

@@ -128,6 +128,7 @@ private:
     bool m_loggedIn = false;
     bool m_dataOpen = false;
     platform::ChildLink* m_link = nullptr; // set in the child
+    bool m_saved = false;                  // the child has put the output file in place
     std::chrono::steady_clock::time_point m_lastBeat{};
 };
 
