@@ -149,7 +149,7 @@ SupervisedChild::SupervisedChild(const Body& body) {
         throw std::logic_error("SupervisedChild: fork while other threads run");
     }
     const pid_t parent = getpid();
-    startChildProcess([&body, parent]() {
+    startChildProcess([parent]() {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) {
             std::_Exit(kBodyThrew);
