@@ -226,7 +226,16 @@ void ParseVersion1(const std::string& text, TDataInfomationRec& rec) {
 
 void ReadDataInfoFile(const std::string& file, TDataInfomationRec& rec) {
     TDataInfomation::ClearRec(rec);
-    const platform::ProfileFile f(file);
+    std::optional<platform::ProfileFile> opened;
+    try {
+        opened.emplace(file);
+    } catch (const platform::ProfileError&) {
+        // An information file that is no profile (binary, oversized, not a regular file)
+        // describes nothing: the record keeps its defaults, as for a file without keys,
+        // so that one damaged folder does not stop a whole data list from loading.
+        return;
+    }
+    const platform::ProfileFile& f = *opened;
     const char* s = kDataStsSection;
     rec.STATUS = readByte(f, s, "STATUS", 1);
     rec.OPCODE = readInt32(f, s, "OPCODE", 0);

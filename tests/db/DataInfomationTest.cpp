@@ -154,7 +154,8 @@ struct BadFileCase {
     const char* what;
     std::string content; // UTF-8, written in CP932 ("<none>": no file)
     void (*check)(const TDataInfomationRec& rec);
-    bool raw = false; // content written as it stands
+    bool raw = false;            // content written as it stands
+    bool refusesRewrite = false; // no profile at all: a state change is refused and the file kept
 };
 
 TEST_F(DataInfo, BadInformationFilesReadAsDefaultsWhereTheyAreBadAndNothingElseIsLost) {
@@ -173,7 +174,7 @@ TEST_F(DataInfo, BadInformationFilesReadAsDefaultsWhereTheyAreBadAndNothingElseI
                      "ELF\x02\x01\x01\0\0\0\xff\xfe\x81",
                      13) +
              "\nSTATUS=5\n",
-         defaults, true},
+         defaults, true, true},
         {"duplicate sections and keys: the first key wins",
          "[DATAINFO]\r\nSHOUGOU=一番目\r\nSHOUGOU=二番目\r\n[DATASTS]\r\nSTATUS=2\r\n[DATAINFO]\r\nNENDO=4\r\n",
          [](const TDataInfomationRec& r) {
@@ -239,6 +240,11 @@ TEST_F(DataInfo, BadInformationFilesReadAsDefaultsWhereTheyAreBadAndNothingElseI
         c.check(rec);
         EXPECT_EQ(hasFile ? readFile(infoFile(folder)) : "", before) << "reading changes nothing";
 
+        if (c.refusesRewrite) {
+            EXPECT_THROW(m_info->SetDataStatus(folder, 2), platform::ProfileError);
+            EXPECT_EQ(readFile(infoFile(folder)), before) << "a refused state change leaves the file";
+            continue;
+        }
         // A rewrite of the state keeps whatever else the file holds, and reads back.
         if (hasFile) {
             writeFile(infoFile(folder), readFile(infoFile(folder)) + text::toCp932("\r\n[他]\r\n残す=値\r\n"));
