@@ -6,8 +6,10 @@
 extern "C" {
 
 // Leaks are reported when a program ends; a global read before its initialisation is a fault.
+// A crash signal stays a crash signal, as in the normal build: the supervised children are
+// judged by how they ended, and the engine of a damaged data file is expected to crash.
 __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "detect_leaks=1:check_initialization_order=1";
+    return "detect_leaks=1:check_initialization_order=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
 }
 
 // The leaks of the uninstrumented Firebird libraries are listed in lsan.supp.
