@@ -82,7 +82,8 @@ got="$(grep -v -E '^(STARTED|EXITED)' "$work/caller.out")"
 if [[ "$got" != "$expected" ]]; then
     echo "FAIL: the caller saw:"; echo "$got"; fail=1
 fi
-if [[ -s "$work/ui.log" ]]; then
+# The interaction log also names each window as it shows and hides; anything else is a message.
+if grep -qv $'^window\t' "$work/ui.log" 2>/dev/null; then
     echo "FAIL: messages were shown:"; cat "$work/ui.log"; fail=1
 fi
 query() {

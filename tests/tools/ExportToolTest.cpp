@@ -564,8 +564,9 @@ TEST_F(ExportToolTest, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
     }
 }
 
-// A run killed outright cannot clean up: its temporary file, named with its process id,
-// stays until the next run to the same file removes it.
+// A run killed outright cannot clean up: its temporary file, named with the id of the
+// process that writes it (the worker child of the export), stays until the next run to
+// the same file removes it. Both processes are killed, so that nothing ends cleanly.
 TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
     const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
     bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
@@ -575,7 +576,7 @@ TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
         ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
                               {{kOperatorVariable, "kanri"}});
         ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
-        const std::string prefix = ".export.xml." + std::to_string(process.pid()) + ".";
+        const std::string prefix = ".export.xml.";
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (leftover.empty() && std::chrono::steady_clock::now() < deadline) {
             for (const std::string& name : outputFolderFiles()) {
@@ -586,6 +587,9 @@ TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(leftover.empty()) << "no temporary file named " << prefix << "*";
+        const pid_t writer = static_cast<pid_t>(std::stol(leftover.substr(prefix.size())));
+        ASSERT_NE(writer, process.pid()) << "the worker child writes the file";
+        kill(writer, SIGKILL);
         kill(process.pid(), SIGKILL);
         const ProcessResult r = process.wait();
         EXPECT_EQ(r.signal, SIGKILL);

@@ -18,6 +18,7 @@
 #include "export/depreciation/ScheduleColumns.h"
 #include "fb/TransactionScope.h"
 #include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "platform/SupervisedChild.h"
@@ -28,7 +29,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -85,30 +85,6 @@ constexpr const char* kMessageSaved = "saved";   // the output file is in place
 constexpr auto kBeatInterval = std::chrono::milliseconds(200);
 
 // The temporary files of an atomic save of out (".<name>.XXXXXX" beside it).
-std::set<std::string> spoolFiles(const std::string& out) {
-    std::set<std::string> names;
-    const fs::path path(out);
-    const std::string prefix = "." + path.filename().string() + ".";
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
-            names.insert(entry.path().string());
-        }
-    }
-    return names;
-}
-
-// Removes the temporary files a killed child left behind (the ones not there before it).
-void removeNewSpoolFiles(const std::string& out, const std::set<std::string>& before) {
-    for (const std::string& name : spoolFiles(out)) {
-        if (!before.contains(name)) {
-            std::error_code error;
-            fs::remove(name, error);
-        }
-    }
-}
-
 } // namespace
 
 ExportRun::ExportRun(ExportOptions options, InterruptWatch& interrupts, SecretInput& secrets)
@@ -173,7 +149,6 @@ int ExportRun::databaseWork(platform::ChildLink& link) {
 }
 
 int ExportRun::superviseDatabaseWork() {
-    const std::set<std::string> spoolsBefore = spoolFiles(m_outFile);
     std::optional<platform::ChildEnd> end;
     try {
         platform::SupervisedChild child([this](platform::ChildLink& link) { return databaseWork(link); });
@@ -192,7 +167,9 @@ int ExportRun::superviseDatabaseWork() {
         if (end) {
             reportCrash(*end);
         }
-        removeNewSpoolFiles(m_outFile, spoolsBefore);
+        // The dead worker's temporary file is stale now (its process is gone, its lock
+        // released): removed like any dead run's, a live run's to the same file is kept.
+        platform::removeStaleTemporaryFiles(m_outFile);
     }
     // Whatever the child still held (everything, when it crashed) is released from here.
     release();
