@@ -593,6 +593,13 @@ TEST_F(ExportToolTest, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
         kill(process.pid(), SIGKILL);
         const ProcessResult r = process.wait();
         EXPECT_EQ(r.signal, SIGKILL);
+        // The writer is gone only once the system has reaped it (a process killed inside
+        // a disk write dies a moment later); until then its file is a live run's.
+        const auto reaped = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (kill(writer, 0) == 0 && std::chrono::steady_clock::now() < reaped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(kill(writer, 0), 0) << "the killed writer " << writer << " is still there";
     }
     EXPECT_EQ(readFile(m_out), "old");
     EXPECT_TRUE(fs::exists(m_temp.path() + "/out/" + leftover));
