@@ -18,9 +18,6 @@ namespace zeruba::db {
 
 namespace {
 
-// Wrong attachment parameters: the service could not open the file as asked.
-constexpr std::int32_t kBadAttachmentParameters = 335544325;
-
 // A folder text without any half-width or full-width blank.
 std::string withoutBlanks(const std::string& text) {
     constexpr std::string_view kFullWidthBlank = "\u3000";
@@ -72,7 +69,7 @@ bool TDM::ValidateDatabase(TProtocol protocol, const std::string& host, const st
         }
         return undamaged;
     } catch (const fb::DbError& e) {
-        return e.statusCode() == kBadAttachmentParameters || e.statusCode() == fb::status::kIoError;
+        return e.statusCode() == fb::status::kBadDbParameters || e.statusCode() == fb::status::kIoError;
     } catch (const std::exception&) {
         return false;
     }

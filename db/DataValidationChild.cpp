@@ -3,6 +3,7 @@
 #include "db/DataValidation.h"
 
 #include "config/SystemDef.h"
+#include "db/DbUtil.h"
 #include "fb/DbError.h"
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
@@ -12,17 +13,6 @@
 #include <cstring>
 
 namespace zeruba::db {
-
-namespace {
-
-// Wrong attachment parameters: the file cannot be reached as given.
-constexpr std::int32_t kBadAttachParameters = 335544325;
-
-bool isBlank(const std::string& line) {
-    return line.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-} // namespace
 
 TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host, const std::string& file,
                                      std::chrono::milliseconds stallLimit) {
@@ -63,7 +53,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
         return result;
     }
     if (failed) {
-        result.Passed = result.StatusCode == kBadAttachParameters || result.StatusCode == fb::status::kIoError;
+        result.Passed = result.StatusCode == fb::status::kBadDbParameters || result.StatusCode == fb::status::kIoError;
         return result;
     }
     if (!done) {
@@ -72,7 +62,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     }
     result.Passed = true;
     for (const std::string& line : result.Lines) {
-        if (!isBlank(line)) {
+        if (!util::isBlank(line)) {
             result.Passed = false;
             break;
         }

@@ -14,9 +14,11 @@ namespace zeruba::fb {
 
 // Status codes the program reacts to.
 namespace status {
-inline constexpr std::int32_t kArithmeticError = 335544321;  // arithmetic exception, numeric overflow, truncation
-inline constexpr std::int32_t kDeadlock = 335544336;         // first code of a record update conflict
-inline constexpr std::int32_t kIoError = 335544344;          // input or output error on the database file
+inline constexpr std::int32_t kArithmeticError = 335544321; // arithmetic exception, numeric overflow, truncation
+inline constexpr std::int32_t kDeadlock = 335544336;        // first code of a record update conflict
+inline constexpr std::int32_t kIoError = 335544344;         // input or output error on the database file
+inline constexpr std::int32_t kBadDbParameters =
+    335544325; // wrong attachment parameters: the file cannot be reached as given
 inline constexpr std::int32_t kLockConflict = 335544345;     // lock conflict on no wait transaction
 inline constexpr std::int32_t kUpdateConflict = 335544451;   // update conflicts with concurrent update
 inline constexpr std::int32_t kLoginFailed = 335544472;      // user name and password are not defined
