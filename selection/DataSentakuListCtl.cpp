@@ -3,12 +3,14 @@
 #include "config/SystemDef.h"
 #include "db/ErrorReport.h"
 #include "db/TDM.h"
+#include "db/TDataInfomation.h"
 #include "fb/DbError.h"
 #include "fb/Query.h"
 #include "fb/Statement.h"
 #include "fb/TransactionScope.h"
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
+#include "selection/ServerDataList.h"
 #include "text/Cp932.h"
 
 #include <algorithm>
@@ -226,6 +228,10 @@ template <typename Body> bool guarded(bool report, const char* operation, const 
 
 } // namespace
 
+void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir) {
+    readColumns(result, ColumnIndexes(result), row, dataDir);
+}
+
 std::string OrderClauseOf(int sortKind, bool descending) {
     if (sortKind < 1 || sortKind > static_cast<int>(kOrderClauses.size())) {
         return {};
@@ -241,6 +247,7 @@ TDataSentakuListCtl::TDataSentakuListCtl(db::TDM& dm)
     const int version = versionNumber(v.Major, v.Minor, v.Revision);
     m_hasCloud = version >= versionNumber(11, 0, 1);
     m_hasReadOnly = version >= versionNumber(12, 0, 0);
+    installServerDataList();
 }
 
 void TDataSentakuListCtl::SetDataPlace(std::int32_t place) {
@@ -584,18 +591,20 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool repo
 // Writing rows
 // ---------------------------------------------------------------------------------------
 
-void TDataSentakuListCtl::writeColumns(fb::Command& c, const TDataListRec& row) const {
+void BindDataListColumns(fb::Command& c, const TDataListRec& row, bool cloud, bool readOnly, bool shareMarks) {
     c.setString("PASNAME", row.PASNAME);
     c.setString("ENTTEXT", row.ENTTEXT);
     c.setString("SHOUGOU", row.SHOUGOU);
-    c.setInt("NETDRIVE", row.NETDRIVE);
+    if (shareMarks) {
+        c.setInt("NETDRIVE", row.NETDRIVE);
+        c.setInt("KYOYULOCK", row.KYOYULOCK);
+    }
     c.setInt("DATATYPE", row.DATATYPE);
     c.setInt("CODETYPE", row.CODETYPE);
     c.setInt("NENDO", row.NENDO);
     c.setDate("KISHU", row.KISHU);
     c.setDate("KIMATU", row.KIMATU);
     c.setInt("DATALOCK", row.DATALOCK);
-    c.setInt("KYOYULOCK", row.KYOYULOCK);
     c.setInt("TANTOU", row.TANTOU);
     c.setInt("VER_MAJOR", row.VER_MAJOR);
     c.setInt("VER_MINOR1", row.VER_MINOR1);
@@ -608,12 +617,16 @@ void TDataSentakuListCtl::writeColumns(fb::Command& c, const TDataListRec& row) 
     c.setString("YOBI2", row.YOBI2);
     c.setString("YOBI3", row.YOBI3);
     c.setInt("UPDATE_LOCK", row.UPDATE_LOCK);
-    if (m_hasCloud) {
+    if (cloud) {
         c.setInt("CLOUD", row.CLOUD);
     }
-    if (m_hasReadOnly) {
+    if (readOnly) {
         c.setInt("READ_ONLY", row.READ_ONLY);
     }
+}
+
+void TDataSentakuListCtl::writeColumns(fb::Command& c, const TDataListRec& row) const {
+    BindDataListColumns(c, row, m_hasCloud, m_hasReadOnly, true);
 }
 
 namespace {

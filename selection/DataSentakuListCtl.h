@@ -22,15 +22,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zeruba::db {
 class TDM;
-}
+class TDataInfomation;
+} // namespace zeruba::db
 
 namespace zeruba::selection {
+
+class TServerDataList;
 
 // Which rows Execute loads.
 enum class TDataListKind : int {
@@ -54,12 +58,21 @@ inline constexpr int kCode = 7;
 // The order clause of a sort kind 1 to 7; "" for others.
 std::string OrderClauseOf(int sortKind, bool descending);
 
+// Reads the current row of an open result with data list columns (any of them may be
+// missing: it then reads 0 or "") into row, with the rules of loading a row.
+void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir);
+// Binds a row's values to the parameters of the same names: CLOUD and READ_ONLY when
+// the columns are written, NETDRIVE and KYOYULOCK with shareMarks (the shared data
+// list has neither).
+void BindDataListColumns(fb::Command& command, const TDataListRec& row, bool cloud, bool readOnly, bool shareMarks);
+
 class TDataSentakuListCtl {
 public:
     // Records SystemMode and decides from the system database version (SystemDbVersion,
     // filled by TDM::GetSystemDbVersion) whether CLOUD (11.0.1 on) and READ_ONLY (12.0.0
     // on) are read and written.
     explicit TDataSentakuListCtl(db::TDM& dm);
+    ~TDataSentakuListCtl();
     TDataSentakuListCtl(const TDataSentakuListCtl&) = delete;
     TDataSentakuListCtl& operator=(const TDataSentakuListCtl&) = delete;
 
@@ -111,11 +124,28 @@ public:
     std::string GetDataStatusName(int state) const;
 
     // Where rows of shared data (NETDRIVE 1) are passed on to the shared data list of
-    // their server folder after they were written here. Unset: nothing more is written.
-    // TODO: the shared data steps install UpdateServerDataListRecord and
-    // UpdateServerDataListChildRecord (SERVERDATALIST, CHILD_SERVERDATALIST) here.
+    // their server folder after they were written here: the control installs the
+    // shared data list's own updates (SERVERDATALIST, CHILD_SERVERDATALIST; see
+    // ServerDataList.h). Unset: nothing more is written.
     std::function<void(const TDataListRec&)> UpdateServerDataListRecord;
     std::function<void(const TDataListRec&)> UpdateServerDataListChildRecord;
+
+    // --- Shared data (stand-alone mode: a data set kept in a shared server folder) ---
+
+    // The data list row a working folder belongs to, with its child rows: 1 found, 0
+    // not (row then holds only the working folder and its share path and marks).
+    int GetSharedRowByPath(const std::string& workFolder, TDataSentakuRec& row);
+    // Takes a shared row out into its working folder: 1 taken out, 0 not possible, -1
+    // refused (damaged, or in use elsewhere; the status box has been shown). The row and
+    // its children are written with their new marks. Raises db::EDataInfoError when not
+    // quiet and the shared copy refuses with a message of its own.
+    int KyoyuDataDown(TDataSentakuRec& row, bool quiet);
+    // Stores a taken-out row back: 1 stored, 0 failed or refused. A shared copy that is
+    // not marked as taken out by the logged-in operator is never overwritten.
+    int KyoyuDataUp(TDataSentakuRec& row, bool quiet);
+    // The information reader of the shared data operations (created on first use, for
+    // the control's SystemMode).
+    db::TDataInfomation& DataInfo();
 
 private:
     std::string table() const;
@@ -135,6 +165,13 @@ private:
     bool readByKey(bool child, const TRowKey& key, TDataListRec& row);
     bool localPathToData(const std::string& path, TDataListRec& row);
     void writeColumns(fb::Command& command, const TDataListRec& row) const;
+    // Shared data helpers (DataSentakuListCtlShared.cpp).
+    void installServerDataList();
+    // Whether a store-back may overwrite the shared copy (shows the refusal when not):
+    // strict, only a copy marked as taken out by the logged-in operator; otherwise any
+    // copy not marked as taken out by someone else. A folder without data is free.
+    bool storeBackAllowed(const std::string& sharedFolder, bool strict);
+    void takeOutChildren(TDataSentakuRec& row);
 
     db::TDM& m_dm;
     std::uint8_t m_systemMode = 0;
@@ -145,6 +182,8 @@ private:
     // The control's own statements on the system database.
     fb::Query m_query;
     fb::Statement m_sql;
+    std::unique_ptr<db::TDataInfomation> m_info;
+    std::unique_ptr<TServerDataList> m_serverList;
 };
 
 } // namespace zeruba::selection
