@@ -25,4 +25,24 @@ std::int32_t TOutsideScreen::Execute(bool /*modal*/) {
     return -1;
 }
 
+int TfmDataTusin::CloudShareReceive(const std::string& dataPath, int flag1, int flag2) {
+    return exchange(dataPath, false, flag1, flag2);
+}
+
+int TfmDataTusin::CloudShareSend(const std::string& dataPath, int flag1, int flag2) {
+    return exchange(dataPath, true, flag1, flag2);
+}
+
+int TfmDataTusin::exchange(const std::string& dataPath, bool send, int flag1, int flag2) {
+    if (!CloudShareExchange) {
+        platform::MessageRequest request;
+        request.kind = platform::MsgKind::Warning;
+        request.caption = windowTitle().toStdString();
+        request.text = kCloudShareNoExchangeMessage;
+        platform::interaction().showMessage(request);
+        return kCloudShareNoExchange;
+    }
+    return CloudShareExchange(dataPath, send, flag1, flag2);
+}
+
 } // namespace zeruba::selection

@@ -8,6 +8,9 @@
 #include "selection/ISyoriKidou.h"
 #include "selection/TBSDI.h"
 
+#include <functional>
+#include <string>
+
 namespace zeruba::selection {
 
 // %s: the screen's caption.
@@ -23,9 +26,35 @@ protected:
     explicit TOutsideScreen(const char* caption);
 };
 
+// The cloud share exchange of a data set with the relay server: the data folder, the
+// direction and the two flags of the call; returns the exchange's code, 1 to 9 being
+// failures (after the exchange's own message), any other code success.
+using TCloudShareExchange = std::function<int(const std::string& dataPath, bool send, int flag1, int flag2)>;
+
+// Codes of the cloud share calls.
+constexpr int kCloudShareFirstFailure = 1;
+constexpr int kCloudShareLastFailure = 9;
+// The code of a call that found no relay server exchange to run.
+constexpr int kCloudShareNoExchange = 1;
+constexpr const char* kCloudShareNoExchangeMessage =
+    "クラウドシェアのデータ通信はこのプログラムには含まれていないため、送受信を行えませんでした。";
+
 class TfmDataTusin final : public TOutsideScreen {
 public:
     TfmDataTusin() : TOutsideScreen("データ通信") {}
+
+    // The relay server exchange of the data communication subsystem, installed by the
+    // program that has one. TODO: this program carries no relay server connection.
+    TCloudShareExchange CloudShareExchange;
+
+    // Receives (sends) the cloud share copy of the data in dataPath. Without an exchange
+    // the call says so and fails (kCloudShareNoExchange): data that takes part in cloud
+    // sharing is not used or released as if it had been exchanged.
+    int CloudShareReceive(const std::string& dataPath, int flag1, int flag2);
+    int CloudShareSend(const std::string& dataPath, int flag1, int flag2);
+
+private:
+    int exchange(const std::string& dataPath, bool send, int flag1, int flag2);
 };
 
 class TfrmTusinSettei final : public TOutsideScreen {

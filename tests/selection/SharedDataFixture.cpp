@@ -15,7 +15,7 @@ void SharedDataFixture::SetUp() {
     config::SystemDef.OperatorName = kOperatorName;
     config::SystemDef.HostName = "127.0.0.1";
     dat("INSERT INTO ACCDEF1(REC,ENTTEXT,DATATYPE,CODETYPE,SCODE1,SKANA,SHOUGOU,TANTOU,NENDO,KISHU,KIMATU,SITEN,"
-        "BUMON,DATALOCK) VALUES(1,:E,1,0,'M01',:K,:S,0,7,'2025-04-01','2026-03-31',0,0,0)",
+        "BUMON,DATALOCK) VALUES(1,:E,1,1,'M01',:K,:S,0,7,'2025-04-01','2026-03-31',0,0,0)",
         {{"E", "湊精機（共有）"}, {"K", "ﾐﾅﾄｾｲｷ"}, {"S", "株式会社みなと精機"}});
     dat("INSERT INTO ACCVERSION(REC,MAJOR,MINOR1,MINOR2) VALUES(1,15,0,0)");
     // The data database is copied as a file: no attachment may stay open on it.
@@ -85,6 +85,18 @@ std::string SharedDataFixture::workFolder(int rec) const {
 
 int SharedDataFixture::kyoyuLockOf(int rec) const {
     return std::stoi(value("SELECT KYOYULOCK FROM DATALIST WHERE REC=" + std::to_string(rec)));
+}
+
+std::vector<std::string> SharedDataFixture::shownTexts() const {
+    std::vector<std::string> texts;
+    for (const platform::RecordedRequest& r : m_ui.recorded()) {
+        if (r.type == platform::RecordedRequest::Type::Message) {
+            texts.push_back(r.message.text);
+        } else if (r.type == platform::RecordedRequest::Type::Message2) {
+            texts.push_back(platform::message2Text(r.message2));
+        }
+    }
+    return texts;
 }
 
 } // namespace zeruba::selection::test

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zeruba::selection::test {
 
@@ -43,6 +44,8 @@ protected:
     db::TDataInfomationRec fileRecord(const std::string& folder) const;
     std::string workFolder(int rec) const;
     int kyoyuLockOf(int rec) const;
+    // Texts of every message shown, plain ones and those with details, in order.
+    std::vector<std::string> shownTexts() const;
 
     std::string m_shareRoot;
     std::unique_ptr<db::TDataInfomation> m_info;

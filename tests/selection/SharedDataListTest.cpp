@@ -54,7 +54,7 @@ TEST_F(SharedDataList, TakeOutAndStoreBackCopyTheDataSetAndMoveBothMarks) {
     ASSERT_EQ(ctl->KyoyuDataDown(row, false), 1);
 
     EXPECT_EQ(listDir(workFolder(5)), (std::vector<std::string>{"vnacc.aux", "vnacc.fdb", "vnacc.ini"}));
-    EXPECT_EQ(readFile(workFolder(5) + "/vnacc.fdb"), readFile(shared + "/vnacc.fdb"));
+    EXPECT_TRUE(readFile(workFolder(5) + "/vnacc.fdb") == readFile(shared + "/vnacc.fdb"));
     EXPECT_EQ(fileRecord(shared).SHARE_STATUS, 2);
     EXPECT_EQ(fileRecord(shared).SHARE_OPCODE, kOperatorCode);
     EXPECT_EQ(fileRecord(workFolder(5)).SHARE_STATUS, 2);
@@ -297,9 +297,9 @@ TEST_F(SharedDataList, ACopyThatFailsHalfwayLosesNothingAndKeepsBothMarks) {
     EXPECT_EQ(ctl->KyoyuDataUp(row, false), 0);
     EXPECT_EQ(messages(), std::vector<std::string>{"No space left on device"});
     EXPECT_EQ(readFile(shared + "/vnacc.aux"), "shared " + shared) << "the shared copy as it was";
-    EXPECT_EQ(readFile(shared + "/vnacc.fdb"), sharedDatabase);
+    EXPECT_TRUE(readFile(shared + "/vnacc.fdb") == sharedDatabase);
     EXPECT_EQ(readFile(workFolder(5) + "/vnacc.aux"), "worked on here") << "the local work kept";
-    EXPECT_EQ(readFile(workFolder(5) + "/vnacc.fdb"), localDatabase);
+    EXPECT_TRUE(readFile(workFolder(5) + "/vnacc.fdb") == localDatabase);
     EXPECT_EQ(fileRecord(shared).SHARE_STATUS, 2);
     EXPECT_EQ(fileRecord(shared).SHARE_OPCODE, kOperatorCode);
     EXPECT_EQ(fileRecord(shared).STATUS, 1);
