@@ -1,6 +1,8 @@
 #include "SharedDataFixture.h"
 
+#include "bench/PageDamage.h"
 #include "config/SystemDef.h"
+#include "db/DataValidation.h"
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
@@ -85,6 +87,16 @@ std::string SharedDataFixture::workFolder(int rec) const {
 
 int SharedDataFixture::kyoyuLockOf(int rec) const {
     return std::stoi(value("SELECT KYOYULOCK FROM DATALIST WHERE REC=" + std::to_string(rec)));
+}
+
+int SharedDataFixture::validate(const std::string& /*host*/, const std::string& folder, bool /*forced*/,
+                                bool /*quiet*/) {
+    return db::ValidateDatabaseFile(db::TProtocol::Local, "", folder + "/vnacc.fdb").Passed ? 1 : 0;
+}
+
+void SharedDataFixture::damageDataFile(const std::string& folder) {
+    const std::string file = folder + "/vnacc.fdb";
+    bench::damagePage(file, bench::databasePageSize(file), bench::databasePageCount(file) / 2, 20261214);
 }
 
 std::vector<std::string> SharedDataFixture::shownTexts() const {

@@ -44,6 +44,11 @@ protected:
     db::TDataInfomationRec fileRecord(const std::string& folder) const;
     std::string workFolder(int rec) const;
     int kyoyuLockOf(int rec) const;
+    // The data check as the program makes it: the full validation of the folder's data
+    // file in its own process; 1 passed, 0 damaged.
+    static int validate(const std::string& host, const std::string& folder, bool forced, bool quiet);
+    // Overwrites a page in the middle of a data file.
+    static void damageDataFile(const std::string& folder);
     // Texts of every message shown, plain ones and those with details, in order.
     std::vector<std::string> shownTexts() const;
 

@@ -5,11 +5,9 @@
 
 #include "SharedDataFixture.h"
 
-#include "bench/PageDamage.h"
 #include "config/SystemDef.h"
 #include "controls/TxAnimeProgressDialog.h"
 #include "db/AccInfo.h"
-#include "db/DataValidation.h"
 #include "selection/SharedDataSteps.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -39,9 +37,7 @@ protected:
         SharedDataFixture::SetUp();
         db::AccInf = db::TACCINF{};
         m_host.DataOpen = &m_dataOpen;
-        m_host.RunDataCheck = [](const std::string&, const std::string& folder, bool, bool) {
-            return db::ValidateDatabaseFile(db::TProtocol::Local, "", folder + "/vnacc.fdb").Passed ? 1 : 0;
-        };
+        m_host.RunDataCheck = validate;
         m_host.CloudShareExchange = [this](const std::string& path, bool send, int flag1, int flag2) {
             m_calls.push_back({path, send, flag1, flag2});
             return m_exchangeCode;
@@ -182,10 +178,8 @@ TEST_F(SharedDataSteps, ACombinedDataSetWithADamagedChildIsNotStoredBackAutomati
 
     // Work on the set; then a page of the second child's file goes bad on this computer.
     writeFile(workFolder(5) + "/vnacc.aux", "worked on here");
-    const std::string damaged = workFolder(5) + "/shiten2/vnacc.fdb";
-    const std::uint32_t pageSize = bench::databasePageSize(damaged);
-    bench::damagePage(damaged, pageSize, bench::databasePageCount(damaged) / 2, 20261214);
-    const std::string damagedBytes = readFile(damaged);
+    damageDataFile(workFolder(5) + "/shiten2");
+    const std::string damagedBytes = readFile(workFolder(5) + "/shiten2/vnacc.fdb");
 
     EXPECT_EQ(m_steps->StoreBackSharedData(), kStoreBackFailed);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{
