@@ -30,6 +30,7 @@
 namespace zeruba::db {
 class TDM;
 class TDataInfomation;
+struct TDataInfomationRec;
 } // namespace zeruba::db
 
 namespace zeruba::selection {
@@ -61,6 +62,15 @@ std::string OrderClauseOf(int sortKind, bool descending);
 // Reads the current row of an open result with data list columns (any of them may be
 // missing: it then reads 0 or "") into row, with the rules of loading a row.
 void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir);
+// The values of a data list row taken from a data set's information record (company,
+// code, kinds, fiscal term and period, person in charge, version, cloud share).
+void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec);
+// Whether a folder holds the accounting data file.
+bool HoldsDataFile(const std::string& folder);
+// The sub-folders of a folder in name order (the order the Windows file systems list
+// them in), joined with the folder's own separator; none when it cannot be read.
+std::vector<std::string> DataSubFolders(const std::string& folder);
+
 // Binds a row's values to the parameters of the same names: CLOUD and READ_ONLY when
 // the columns are written, NETDRIVE and KYOYULOCK with shareMarks (the shared data
 // list has neither).

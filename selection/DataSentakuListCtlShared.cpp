@@ -14,6 +14,7 @@
 #include "platform/ProfileFile.h"
 #include "selection/DataSentakuListCtl.h"
 #include "selection/ServerDataList.h"
+#include "selection/ServerSentaku.h"
 #include "selection/StatusBox.h"
 
 #include <algorithm>
@@ -26,7 +27,6 @@ namespace zeruba::selection {
 
 namespace {
 
-constexpr const char* kFreeAreaName = "空き領域";
 constexpr const char* kNewAreaName = "新しい領域";
 constexpr const char* kSharedUnreachable = "共有サーバーが起動していない、接続が切断されている または "
                                            "共有サーバー上のデータ領域が削除された可能性があります。";
@@ -45,31 +45,6 @@ bool isCombined(std::uint8_t kind) {
     return kind == gassan::kCombined || kind == gassan::kCombinedBranch;
 }
 
-bool holdsDataFile(const std::string& folder) {
-    return db::localfiles::fileExists(db::JoinDbPath(folder, db::DataDbFileName()));
-}
-
-// The sub-folders of a folder in name order (the order the Windows file systems list
-// them in), as folder texts joined with the folder's own separator.
-std::vector<std::string> subFolders(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(platform::toLocalPath(folder), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code typeError;
-        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
-            names.push_back(it->path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> folders;
-    folders.reserve(names.size());
-    for (const std::string& name : names) {
-        folders.push_back(db::JoinDbPath(folder, name));
-    }
-    return folders;
-}
-
 // The folder number of a working copy: the element after the first "DATA" or
 // "CB_DATA"; 0 when there is none.
 std::int32_t folderNumberOf(const std::string& path) {
@@ -84,24 +59,6 @@ std::int32_t folderNumberOf(const std::string& path) {
         }
     }
     return 0;
-}
-
-// The values of a data list row taken from a data set's information record.
-void fillFromRecord(TDataListRec& row, const db::TDataInfomationRec& rec) {
-    row.SHOUGOU = rec.SHOUGOU;
-    row.DATACODE = rec.CODE;
-    row.DATATYPE = rec.DATAKBN;
-    row.CODETYPE = rec.CODEKBN;
-    row.NENDO = rec.NENDO;
-    row.KISHU = fb::Date::parse(rec.KISHU).value_or(fb::Date());
-    row.KIMATU = fb::Date::parse(rec.KIMATU).value_or(fb::Date());
-    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU);
-    row.TANTOU = rec.TANTO;
-    row.VER_MAJOR = rec.VERSION1[0];
-    row.VER_MINOR1 = rec.VERSION1[1];
-    row.VER_MINOR2 = rec.VERSION1[2];
-    row.VER_TEXT = rec.VERSION2;
-    row.CLOUD = rec.CLOUD_SHARE;
 }
 
 // The working copy of a child: its shared folder with the parent's shared folder
@@ -141,6 +98,46 @@ template <typename Mark> void ignoringFileErrors(Mark&& mark) {
 }
 
 } // namespace
+
+void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec) {
+    row.SHOUGOU = rec.SHOUGOU;
+    row.DATACODE = rec.CODE;
+    row.DATATYPE = rec.DATAKBN;
+    row.CODETYPE = rec.CODEKBN;
+    row.NENDO = rec.NENDO;
+    row.KISHU = fb::Date::parse(rec.KISHU).value_or(fb::Date());
+    row.KIMATU = fb::Date::parse(rec.KIMATU).value_or(fb::Date());
+    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU);
+    row.TANTOU = rec.TANTO;
+    row.VER_MAJOR = rec.VERSION1[0];
+    row.VER_MINOR1 = rec.VERSION1[1];
+    row.VER_MINOR2 = rec.VERSION1[2];
+    row.VER_TEXT = rec.VERSION2;
+    row.CLOUD = rec.CLOUD_SHARE;
+}
+
+bool HoldsDataFile(const std::string& folder) {
+    return db::localfiles::fileExists(db::JoinDbPath(folder, db::DataDbFileName()));
+}
+
+std::vector<std::string> DataSubFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(platform::toLocalPath(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError) && !it->is_symlink(typeError)) {
+            names.push_back(it->path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> folders;
+    folders.reserve(names.size());
+    for (const std::string& name : names) {
+        folders.push_back(db::JoinDbPath(folder, name));
+    }
+    return folders;
+}
 
 TDataSentakuListCtl::~TDataSentakuListCtl() = default;
 
@@ -224,7 +221,7 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
     row.UPDATE_LOCK = rec.UPDATE_LOCK;
     row.READ_ONLY = rec.READ_ONLY;
     row.GASSAN = rec.GASSANKBN;
-    fillFromRecord(row, rec);
+    FillRowFromDataInfo(row, rec);
     row.KYOYULOCK = 0;
     UpdateDataListRecord(row, true);
     DeleteDataListChildRecord(row, true);
@@ -235,9 +232,9 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
     bool damaged = rec.STATUS == db::kDataStatusDamaged;
     db::TDataInfomationRec damageRec = rec;
     if (isCombined(row.GASSAN) && !damaged) {
-        const std::vector<std::string> folders = subFolders(shared);
+        const std::vector<std::string> folders = DataSubFolders(shared);
         for (std::size_t i = 0; i < folders.size(); ++i) {
-            if (!holdsDataFile(folders[i])) {
+            if (!HoldsDataFile(folders[i])) {
                 continue;
             }
             db::TDataInfomationRec childRec;
@@ -253,7 +250,7 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
             child.PASNAME = folders[i];
             child.ENTTEXT = !childRec.DATALISTNAME.empty() ? childRec.DATALISTNAME : childRec.SHOUGOU;
             child.DispName = child.ENTTEXT;
-            fillFromRecord(child, childRec);
+            FillRowFromDataInfo(child, childRec);
             child.KYOYULOCK = 0;
             SetWorkFolder(child, config::SystemDef.DataDir);
             UpdateDataListChildRecord(child, true);
@@ -299,13 +296,13 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
 void TDataSentakuListCtl::takeOutChildren(TDataSentakuRec& row) {
     db::TDataInfomation& info = DataInfo();
     // Old working copies of children go first: the children come anew from the share.
-    for (const std::string& folder : subFolders(row.WorkFolder)) {
-        if (holdsDataFile(folder)) {
+    for (const std::string& folder : DataSubFolders(row.WorkFolder)) {
+        if (HoldsDataFile(folder)) {
             db::localfiles::shellDelete(folder, false);
         }
     }
     for (TDataListRec& child : row.Children) {
-        if (!holdsDataFile(child.PASNAME)) {
+        if (!HoldsDataFile(child.PASNAME)) {
             continue;
         }
         const std::string work = childWorkFolder(row, child);
@@ -323,7 +320,7 @@ void TDataSentakuListCtl::takeOutChildren(TDataSentakuRec& row) {
 bool TDataSentakuListCtl::storeBackAllowed(const std::string& sharedFolder, bool strict) {
     // Nothing in the shared folder: no one's work can be overwritten (a shared area that
     // was deleted is made again by the store-back).
-    if (!holdsDataFile(sharedFolder)) {
+    if (!HoldsDataFile(sharedFolder)) {
         return true;
     }
     db::TDataInfomationRec rec;
@@ -352,7 +349,7 @@ int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, bool quiet) {
     if (isCombined(row.GASSAN)) {
         for (TDataListRec& child : row.Children) {
             const std::string work = childWorkFolder(row, child);
-            if (!work.empty() && holdsDataFile(work)) {
+            if (!work.empty() && HoldsDataFile(work)) {
                 children.emplace_back(&child, work);
             }
         }

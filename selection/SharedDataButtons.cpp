@@ -7,6 +7,7 @@
 #include "platform/Interaction.h"
 #include "platform/ProfileFile.h"
 #include "selection/DataSentakuListCtl.h"
+#include "selection/StatusBox.h"
 
 #include <exception>
 #include <utility>
@@ -167,12 +168,7 @@ bool TShareButtons::ShareStoreBackClick(TDataSentakuRec& row, bool quiet) {
         if (damaged) {
             refresh(row);
             if (!quiet) {
-                platform::TMessage2InfoRec rec;
-                platform::InitMessageInfo(platform::kMessage2Information, rec);
-                rec.lines[0].text = kCombinedDamaged;
-                rec.lines[1].text = kRestoreHint;
-                rec.lines[2].text = kContactHint;
-                platform::ShowMessageBox2(rec);
+                ShowInfoLines({kCombinedDamaged, kRestoreHint, kContactHint});
             }
             return false;
         }

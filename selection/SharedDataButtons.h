@@ -7,6 +7,7 @@
 
 #include "controls/TxAnimeProgressDialog.h"
 #include "selection/DataList.h"
+#include "selection/ServerSentaku.h"
 #include "selection/SharedDataSteps.h"
 
 #include <functional>
@@ -31,14 +32,6 @@ struct TShareButtonState {
 
 // The buttons for the current row (null: none) under the automation switch.
 TShareButtonState ShareButtonStates(const TDataListRec* row, bool kyoyuDataAuto);
-
-// What the shared data selection dialog hands back: the chosen data set's folder and
-// name, and the shared folder it was listed from.
-struct TServerSelection {
-    std::string Folder;
-    std::string Name;
-    std::string ServerFolder;
-};
 
 struct TShareButtonsHost {
     // The data check (unset: the database module's RunDataCheck).

@@ -6,6 +6,7 @@
 #include "db/TDM.h"
 #include "platform/Interaction.h"
 #include "selection/DataSentakuListCtl.h"
+#include "selection/StatusBox.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -30,20 +31,6 @@ constexpr const char* kStoreBackConvFailed =
 constexpr const char* kCombinedDamaged =
     "合算・分散データに破損したデータが存在するため、共有データの自動保管を中止します。";
 constexpr const char* kRestoreHint = "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。";
-
-// The information box of the message dialog with details, one line each.
-void showInfoLines(const std::vector<std::string>& lines) {
-    platform::TMessage2InfoRec rec;
-    platform::InitMessageInfo(platform::kMessage2Information, rec);
-    for (std::size_t i = 0; i < lines.size() && i < rec.lines.size(); ++i) {
-        rec.lines[i].text = lines[i];
-    }
-    platform::ShowMessageBox2(rec);
-}
-
-bool holdsDataFile(const std::string& folder) {
-    return db::localfiles::fileExists(db::JoinDbPath(folder, db::DataDbFileName()));
-}
 
 } // namespace
 
@@ -160,8 +147,8 @@ int TSharedDataSteps::AutoTakeOut(bool autoOn) {
             return 0;
         }
     }
-    if ((result == 1 && !holdsDataFile(dataPath)) || result == 0) {
-        showInfoLines({kSharedUnreachable, kSharedPathLabel + sharePath});
+    if ((result == 1 && !HoldsDataFile(dataPath)) || result == 0) {
+        ShowInfoLines({kSharedUnreachable, kSharedPathLabel + sharePath});
         return 0;
     }
     if (result != 1) {
@@ -191,7 +178,7 @@ int TSharedDataSteps::AutoStoreBack() {
     std::int32_t kyoyuLock = 0;
     std::int32_t netDrive = 0;
     if (!ListCtl().ConvLocalPathToSharePath(dataPath, sharePath, kyoyuLock, netDrive)) {
-        showInfoLines({kStoreBackConvFailed});
+        ShowInfoLines({kStoreBackConvFailed});
         return 0;
     }
     if (netDrive != 1 || kyoyuLock != 1) {
@@ -208,7 +195,7 @@ int TSharedDataSteps::AutoStoreBack() {
         }
         if (damaged) {
             progress.close();
-            showInfoLines({kCombinedDamaged, kRestoreHint});
+            ShowInfoLines({kCombinedDamaged, kRestoreHint});
             return 0;
         }
         return ListCtl().KyoyuDataUp(row, true);

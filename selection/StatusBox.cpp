@@ -16,6 +16,15 @@ void ShowDataStatusBox(const std::string& title, const std::string& redText, con
     platform::ShowMessageBox2(rec);
 }
 
+void ShowInfoLines(const std::vector<std::string>& lines) {
+    platform::TMessage2InfoRec rec;
+    platform::InitMessageInfo(platform::kMessage2Information, rec);
+    for (std::size_t i = 0; i < lines.size() && i < rec.lines.size(); ++i) {
+        rec.lines[i].text = lines[i];
+    }
+    platform::ShowMessageBox2(rec);
+}
+
 std::vector<std::string> DataStatusLines(const std::string& folder, std::int32_t operatorCode,
                                          const std::string& operatorName) {
     const std::int64_t groupBase = static_cast<std::int64_t>(config::SystemDef.GroupId) * 10000;

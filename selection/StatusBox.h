@@ -19,6 +19,9 @@ void ShowDataStatusBox(const std::string& title, const std::string& redText, con
 std::vector<std::string> DataStatusLines(const std::string& folder, std::int32_t operatorCode,
                                          const std::string& operatorName);
 
+// The information box of the message dialog with details, one line each (at most ten).
+void ShowInfoLines(const std::vector<std::string>& lines);
+
 constexpr const char* kDataStatusTitle = "選択データの状態";
 
 } // namespace zeruba::selection
