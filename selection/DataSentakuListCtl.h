@@ -153,6 +153,10 @@ public:
     // Stores a taken-out row back: 1 stored, 0 failed or refused. A shared copy that is
     // not marked as taken out by the logged-in operator is never overwritten.
     int KyoyuDataUp(TDataSentakuRec& row, bool quiet);
+    // After a taken-out shared row was refreshed: the shared data list entry, and the
+    // row's list name, update lock and read-only flag in the shared copy's information
+    // file. Failures are left for the next refresh.
+    void UpdateSharedCopyInfo(const TDataListRec& row);
     // The information reader of the shared data operations (created on first use, for
     // the control's SystemMode).
     db::TDataInfomation& DataInfo();

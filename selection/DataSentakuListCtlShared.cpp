@@ -339,6 +339,21 @@ bool TDataSentakuListCtl::storeBackAllowed(const std::string& sharedFolder, bool
     return false;
 }
 
+void TDataSentakuListCtl::UpdateSharedCopyInfo(const TDataListRec& row) {
+    if (row.NETDRIVE != 1 || row.KYOYULOCK != 1 || row.PASNAME.empty() || !HoldsDataFile(row.PASNAME)) {
+        return;
+    }
+    if (UpdateServerDataListRecord) {
+        UpdateServerDataListRecord(row);
+    }
+    db::TDataInfomation& info = DataInfo();
+    ignoringFileErrors([&] {
+        info.WriteIniValue(row.PASNAME, db::kDataInfoSection, false, row.ENTTEXT, "DATALISTNAME");
+        info.WriteIniValue(row.PASNAME, db::kDataStsSection, false, std::to_string(row.UPDATE_LOCK), "UPDATE_LOCK");
+        info.WriteIniValue(row.PASNAME, db::kDataStsSection, false, std::to_string(row.READ_ONLY), "READ_ONLY");
+    });
+}
+
 int TDataSentakuListCtl::KyoyuDataUp(TDataSentakuRec& row, bool quiet) {
     if (row.PASNAME.empty() || row.WorkFolder.empty()) {
         return 0;

@@ -84,7 +84,9 @@ void TSharedDataSteps::afterStep() {
     detachData();
     // The window that covered the copy is gone: let the screen catch up.
     QThread::msleep(100);
-    QCoreApplication::processEvents();
+    if (QCoreApplication::instance() != nullptr) {
+        QCoreApplication::processEvents();
+    }
 }
 
 int TSharedDataSteps::TakeOutSharedData() {

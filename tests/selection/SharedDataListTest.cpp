@@ -313,6 +313,37 @@ TEST_F(SharedDataList, ACopyThatFailsHalfwayLosesNothingAndKeepsBothMarks) {
     EXPECT_EQ(readFile(shared + "/vnacc.aux"), "worked on here");
 }
 
+TEST_F(SharedDataList, ARefreshedTakenOutRowReachesTheSharedCopy) {
+    const std::string shared = m_shareRoot + "/minato";
+    makeSharedDataSet(shared);
+    putSharedRow(5, shared);
+    auto ctl = makeCtl();
+    TDataSentakuRec row = rowOf(*ctl, 5);
+    // Not taken out: the shared copy is not this computer's to describe.
+    row.ENTTEXT = "改名";
+    ctl->UpdateSharedCopyInfo(row);
+    EXPECT_EQ(fileRecord(shared).DATALISTNAME, "湊精機（共有）");
+
+    ASSERT_EQ(ctl->KyoyuDataDown(row, true), 1);
+    row.ENTTEXT = "改名";
+    row.UPDATE_LOCK = 1;
+    row.READ_ONLY = 1;
+    ctl->UpdateSharedCopyInfo(row);
+    const db::TDataInfomationRec rec = fileRecord(shared);
+    EXPECT_EQ(rec.DATALISTNAME, "改名");
+    EXPECT_EQ(rec.UPDATE_LOCK, 1);
+    EXPECT_EQ(rec.READ_ONLY, 1);
+    EXPECT_EQ(rec.SHARE_STATUS, 2) << "the marks stay";
+    EXPECT_EQ(value("SELECT ENTTEXT FROM SERVERDATALIST WHERE PASNAME=:P", {{"P", shared}}), "改名");
+
+    // A shared folder that is gone: nothing is written, nothing is shown.
+    fs::remove_all(shared);
+    m_ui.clear();
+    ctl->UpdateSharedCopyInfo(row);
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(SharedDataList, TheSharedDataListKeepsOneEntryPerSharedFolder) {
     const std::string shared = m_shareRoot + "/minato";
     makeSharedDataSet(shared);
