@@ -15,6 +15,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace zeruba::selection::test {
 namespace {
@@ -163,6 +164,30 @@ TEST_F(SharedDataSteps, AutomaticTakeOutAndStoreBackWithARealCopy) {
     EXPECT_EQ(m_steps->StoreBackSharedData(), 1);
     EXPECT_EQ(readFile(shared + "/vnacc.aux"), "worked on here");
     EXPECT_EQ(kyoyuLockOf(5), 1);
+}
+
+TEST_F(SharedDataSteps, AStoreBackThatFailsHalfwayIsTriedAgainAtTheNextRelease) {
+    const std::string shared = m_shareRoot + "/minato";
+    makeSharedDataSet(shared);
+    putSharedRow(5, shared);
+    config::SystemDef.DataPath = workFolder(5);
+    config::SystemDef.KyoyuDataAuto = true;
+    ASSERT_EQ(m_steps->TakeOutSharedData(), 1) << ::testing::PrintToString(shownTexts());
+    writeFile(workFolder(5) + "/vnacc.aux", "worked on here");
+
+    m_ctlInfo().OnCopyProgress = [](const std::string&) { throw std::runtime_error("No space left on device"); };
+    EXPECT_EQ(m_steps->StoreBackSharedData(), kStoreBackFailed);
+    EXPECT_EQ(readFile(shared + "/vnacc.aux"), "shared " + shared);
+    EXPECT_EQ(readFile(workFolder(5) + "/vnacc.aux"), "worked on here");
+    EXPECT_EQ(fileRecord(shared).SHARE_STATUS, 2);
+    EXPECT_EQ(fileRecord(workFolder(5)).SHARE_STATUS, 2);
+    EXPECT_EQ(kyoyuLockOf(5), 1);
+    EXPECT_EQ(m_steps->Progress().Handle(), nullptr);
+
+    m_ctlInfo().OnCopyProgress = nullptr;
+    EXPECT_EQ(m_steps->StoreBackSharedData(), 1);
+    EXPECT_EQ(readFile(shared + "/vnacc.aux"), "worked on here");
+    EXPECT_EQ(kyoyuLockOf(5), 0);
 }
 
 TEST_F(SharedDataSteps, ACombinedDataSetWithADamagedChildIsNotStoredBackAutomatically) {
