@@ -1,31 +1,49 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
+#include "app/GenerationRun.h"
+#include "app/LinkSettings.h"
+#include "app/RunSummary.h"
+#include "app/SharedFonts.h"
+#include "app/WizardPages.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
 #include "config/Version.h"
+#include "controls/TxAnimeProgressDialog.h"
+#include "controls/TxWizard.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/EraTable.h"
 #include "db/ErrorReport.h"
 #include "db/LogonBox.h"
+#include "db/OpeningChecks.h"
+#include "db/SysDefRec.h"
 #include "db/TDM.h"
 #include "export/HojinZeiGenkaDataExport.h"
+#include "export/OutputFile.h"
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "selection/DataSentakuParams.h"
 #include "selection/Hooks.h"
 #include "selection/SyoriKidou.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -39,26 +57,19 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Texts keep the system's "\r" line breaks; a text control breaks at "\n".
+QString shownText(const std::string& s) {
+    return q(s).replace('\r', '\n');
+}
+
 constexpr int kClientWidth = 771;
 constexpr int kClientHeight = 543;
 constexpr int kWizardWidth = 769;
 constexpr int kWizardHeight = 489;
 constexpr int kButtonWidth = 77;
 constexpr int kButtonHeight = 25;
-
-const char* const kPageOrder[] = {"page1", "page2", "page3", "page10", "page6",
-                                  "page7", "page8", "page9", "page4",  "page5"};
-
-QString replaceArgs(QString pattern, std::initializer_list<std::string> args) {
-    for (const std::string& a : args) {
-        const int pos = pattern.indexOf("%s");
-        if (pos < 0) {
-            break;
-        }
-        pattern.replace(pos, 2, q(a));
-    }
-    return pattern;
-}
+constexpr int kPageMargin = 24;
+constexpr int kPageTextWidth = kWizardWidth - 2 * kPageMargin;
 
 QPlainTextEdit* readOnlyMemo(QWidget* parent, const char* name, QRect geometry) {
     auto* memo = new QPlainTextEdit(parent);
@@ -66,10 +77,20 @@ QPlainTextEdit* readOnlyMemo(QWidget* parent, const char* name, QRect geometry) 
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setGeometry(geometry);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setFocusPolicy(Qt::NoFocus);
     QPalette pal = memo->palette();
     pal.setColor(QPalette::Base, parent->palette().color(QPalette::Window));
     memo->setPalette(pal);
     return memo;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    return l;
 }
 
 } // namespace
@@ -94,48 +115,98 @@ void TForm1::buildWindow() {
     f.setPixelSize(13);
     setFont(f);
 
-    Wizard1 = new QStackedWidget(this);
+    Wizard1 = new controls::TxWizard(this);
     Wizard1->setObjectName("Wizard1");
     Wizard1->setGeometry(0, 0, kWizardWidth, kWizardHeight);
-    for (const char* name : kPageOrder) {
-        auto* page = new QWidget(Wizard1);
-        page->setObjectName(name);
-        Wizard1->addWidget(page);
-        m_pages[name] = page;
-    }
-
-    QWidget* page1 = m_pages["page1"];
-    Memo1a = readOnlyMemo(page1, "Memo1a", QRect(24, 24, 720, 24));
-    Memo1b = readOnlyMemo(page1, "Memo1b", QRect(24, 64, 720, 300));
-    Label2a = new QLabel(m_pages["page2"]);
-    Label2a->setObjectName("Label2a");
-    Label2a->setGeometry(24, 24, 720, 20);
-    Label4a = new QLabel(m_pages["page4"]);
-    Label4a->setObjectName("Label4a");
-    Label4a->setGeometry(24, 24, 720, 20);
-    Edit4a = new QLineEdit(m_pages["page4"]);
-    Edit4a->setObjectName("Edit4a");
-    Edit4a->setGeometry(40, 80, 600, 22);
+    buildPages();
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
-    rule->setGeometry(0, kWizardHeight + 2, kClientWidth, 2);
+    rule->setGeometry(8, kWizardHeight + 2, kClientWidth - 16, 2);
 
     const int y = kClientHeight - kButtonHeight - 14;
-    Button1 = new QPushButton("< 戻る(&B)", this);
+    Button1 = new QPushButton(this);
     Button1->setObjectName("Button1");
     Button1->setGeometry(kClientWidth - 3 * kButtonWidth - 24, y, kButtonWidth, kButtonHeight);
-    Button2 = new QPushButton("次へ(&N) >", this);
+    Button2 = new QPushButton(this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(kClientWidth - 2 * kButtonWidth - 24, y, kButtonWidth, kButtonHeight);
     Button2->setDefault(true);
     btnCancel = new QPushButton("ｷｬﾝｾﾙ", this);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(kClientWidth - kButtonWidth - 12, y, kButtonWidth, kButtonHeight);
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    Wizard1->setNextButton(Button2);
+    Wizard1->setBackButton(Button1);
+    Wizard1->OnNextClicking = [this](QObject* sender, bool finalState, bool& allowChange) {
+        Wizard1NextClicking(sender, finalState, allowChange);
+    };
+    Wizard1->OnNextClick = [this](QObject* sender, bool finalState) { Wizard1NextClick(sender, finalState); };
+    Wizard1->OnPageChanged = [this](QObject*) { Wizard1PageChanged(); };
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+
+    m_progress = new controls::TxAnimeProgressDialog(this);
+    m_progress->setObjectName("xAnimeProgressDialog1");
+}
+
+void TForm1::buildPages() {
+    for (std::string_view name : kWizardPageOrder) {
+        Wizard1->addPage(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    }
+    const int w = kPageTextWidth;
+
+    QWidget* page1 = Wizard1->page("page1");
+    Memo1a = readOnlyMemo(page1, "Memo1a", QRect(kPageMargin, 32, w, 24));
+    Memo1b = readOnlyMemo(page1, "Memo1b", QRect(kPageMargin, 72, w, 200));
+
+    QWidget* page2 = Wizard1->page("page2");
+    Label2a = label(page2, "Label2a", {}, QRect(kPageMargin, 32, w, 20));
+    btnDataSentaku = new QPushButton("データ選択を開く", page2);
+    btnDataSentaku->setObjectName("btnDataSentaku");
+    btnDataSentaku->setGeometry(kPageMargin + 16, 68, 160, 28);
+    connect(btnDataSentaku, &QPushButton::clicked, this, &TForm1::btnDataSentakuClick);
+    listDataInfo = new QTableWidget(0, 2, page2);
+    listDataInfo->setObjectName("listDataInfo");
+    listDataInfo->setHorizontalHeaderLabels({"項目", "内容"});
+    listDataInfo->verticalHeader()->hide();
+    listDataInfo->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    listDataInfo->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    listDataInfo->setColumnWidth(0, 150);
+    listDataInfo->setColumnWidth(1, 261);
+    listDataInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listDataInfo->setSelectionMode(QAbstractItemView::SingleSelection);
+    listDataInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listDataInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listDataInfo->setGeometry(kPageMargin + 16, 108, 150 + 261 + 4, 124);
+    Label2c = label(page2, "Label2c", kLabel2c, QRect(kPageMargin, 252, w, 20));
+
+    QWidget* page4 = Wizard1->page("page4");
+    Label4a = label(page4, "Label4a", {}, QRect(kPageMargin, 32, w, 20));
+    GroupBox4a = new QGroupBox("中間ﾌｧｲﾙ", page4);
+    GroupBox4a->setObjectName("GroupBox4a");
+    GroupBox4a->setGeometry(kPageMargin + 16, 68, w - 32, 64);
+    Edit4a = new QLineEdit(GroupBox4a);
+    Edit4a->setObjectName("Edit4a");
+    Edit4a->setGeometry(16, 26, w - 32 - 16 - 96 - 8, 24);
+    BitBtn4a = new QPushButton("参照", GroupBox4a);
+    BitBtn4a->setObjectName("BitBtn4a");
+    BitBtn4a->setGeometry(w - 32 - 16 - 96, 25, 96, 26);
+    connect(BitBtn4a, &QPushButton::clicked, this, &TForm1::BitBtn4aClick);
+    Label4b = label(page4, "Label4b", kLabel4b, QRect(kPageMargin, 152, w, 20));
+
+    QWidget* page5 = Wizard1->page("page5");
+    Memo5a = readOnlyMemo(page5, "Memo5a", QRect(kPageMargin, 24, w, 44));
+    Memo5a->setPlainText(kMemo5a);
+    Memo5b = new QPlainTextEdit(page5);
+    Memo5b->setObjectName("Memo5b");
+    Memo5b->setReadOnly(true);
+    Memo5b->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo5b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo5b->setGeometry(kPageMargin, 76, w, kWizardHeight - 76 - 16);
+    QFont fixed("ＭＳ ゴシック");
+    fixed.setPixelSize(12);
+    fixed.setStyleHint(QFont::Monospace);
+    Memo5b->setFont(fixed);
 }
 
 void TForm1::failStartup(const std::string& text) {
@@ -144,36 +215,31 @@ void TForm1::failStartup(const std::string& text) {
 }
 
 void TForm1::FormCreate() {
-    // 1. Hooks of the framework's screens.
+    // The hooks of the framework's screens.
     selection::HostQuery = selection::hostQueryAnswersZero;
     selection::SyoriKidou = selection::launcher::SyoriKidou;
     // TODO: install the data verification routine in db::DataCheckHook with the data opening checks.
+    if (!selectedDataOpener) {
+        selectedDataOpener = [this](int processKind, bool launch) {
+            return openSelectedDataInterim(processKind, launch);
+        };
+    }
 
-    // 2.
     m_systemDrive = "/";
     m_resultCode = static_cast<std::int32_t>(ResultCode::Failed);
-    Wizard1->setCurrentWidget(m_pages["page1"]);
+    Wizard1->setActivePage("page1");
 
-    // 3.
     readCommandLine();
-    // 4.-5.
     readApplicationProfile();
-
-    // 6.-7.
+    // The export profile, and the installed accounting product's version against it.
     createExportProfile();
 
-    // 8.
     m_documentsDir = platform::documentsDir();
     if (m_documentsDir.empty()) {
         m_documentsDir = platform::programDir();
     }
-
-    // 9.
     setWindowTitle(q(m_exportProfile->Caption));
-
-    // 10.
     setPageTexts();
-    updateButtons();
 }
 
 void TForm1::readCommandLine() {
@@ -230,23 +296,16 @@ void TForm1::createExportProfile() {
 }
 
 void TForm1::setPageTexts() {
-    const std::string source = m_exportProfile->ProgramName;
-    const std::string target = m_exportProfile->TargetName;
-    if (!hasCaller()) {
-        Memo1a->setPlainText(
-            replaceArgs("『%s』から『%s』へデータを連動させるための中間ファイルを作成します。", {source, target}));
-        Label4a->setText(replaceArgs("連動先となる『%s』で使用する中間ファイルを指定します。", {target}));
-    } else {
-        Memo1a->setPlainText(replaceArgs("『%s』から『%s』へデータの連動を行います。", {source, target}));
+    const PageTexts texts = StartupTexts(m_exportProfile->ProgramName, m_exportProfile->TargetName, hasCaller());
+    Memo1a->setPlainText(shownText(texts.memo1a));
+    Memo1b->setPlainText(shownText(texts.memo1b));
+    Label2a->setText(q(texts.label2a));
+    if (Edit4a) {
+        Label4a->setText(q(texts.label4a));
+        Edit4a->setText(q(m_exportProfile->ExportFile));
     }
-    Memo1b->setPlainText(replaceArgs("『%s』が起動している場合は終了してください。", {source}) + "\n\n\n\n\n\n" +
-                         "作成を始めるには[次へ]をクリックしてください。");
-    Label2a->setText("連動元となる対象データを「データ選択を開く」ボタンを押して指定します。");
-    Edit4a->setText(q(m_exportProfile->ExportFile));
-
-    // Pages this business prefix does not use.
-    for (const char* name : {"page6", "page7", "page8", "page9", "page3", "page10"}) {
-        removePage(name);
+    for (const std::string& name : PagesRemovedAtStartup(m_exportProfile->BusinessPrefix, hasCaller())) {
+        removePage(q(name));
     }
 }
 
@@ -260,6 +319,9 @@ bool TForm1::InitializeApplication() {
             throw;
         }
         QApplication::setApplicationDisplayName(q(m_exportProfile->Caption));
+        // The framework screens' two fonts, copies of the window's font.
+        m_displayFont = font();
+        m_printFont = font();
         m_dm = std::make_unique<db::TDM>();
         // The installation's settings of the opened data's information (key file,
         // data password code); a problem there is told, and the defaults stay.
@@ -314,7 +376,17 @@ void TForm1::FirstShow() {
         close();
         return;
     }
+    applyOperatorFont();
     m_dm->LoadEraTable();
+}
+
+void TForm1::applyOperatorFont() {
+    // The operator's saved font, when the system knows it (the list's first entry is
+    // never taken, as the accounting product does).
+    const std::optional<QFont> saved = OperatorDisplayFont(m_displayFont, db::SysDefRec, QFontDatabase::families());
+    if (saved) {
+        m_displayFont = *saved;
+    }
 }
 
 void TForm1::detachSystemDatabase() {
@@ -329,8 +401,21 @@ void TForm1::detachSystemDatabase() {
 }
 
 void TForm1::ReleaseOnClose() {
-    // Releasing opened data (and storing shared data back) comes with the data choice;
-    // until then no data is ever opened.
+    // The chosen data: attached again when needed, marked free with its data list row
+    // refreshed, then detached.
+    // TODO: the cloud share send before and the shared data store-back after the release.
+    if (m_dataOpen && m_dm && !config::SystemDef.DataPath.empty()) {
+        try {
+            if (!m_dm->IBDatabaseDAT.isAttached()) {
+                m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, false);
+            }
+            if (m_dm->IBDatabaseDAT.isAttached()) {
+                m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, true);
+            }
+        } catch (const std::exception&) {
+            db::reportCurrentException("TForm1.ReleaseOnClose", "データの解放に失敗しました。");
+        }
+    }
     m_dataOpen = false;
     if (m_loggedIn && m_dm) {
         m_dm->ReleaseLogon();
@@ -391,6 +476,8 @@ void TForm1::FormDestroy() {
     m_destroyed = true;
     // Its destruction writes the tax product family's profile file.
     m_exportProfile.reset();
+    m_displayFont = QFont();
+    m_printFont = QFont();
     selection::HostQuery = nullptr;
     selection::SyoriKidou = nullptr;
     db::DataCheckHook = nullptr;
@@ -403,58 +490,256 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::hasPage(const QString& name) const {
-    return m_pages.count(name) != 0;
+    return Wizard1->page(name) != nullptr;
 }
 
 void TForm1::removePage(const QString& name) {
-    auto it = m_pages.find(name);
-    if (it == m_pages.end()) {
-        return;
-    }
-    Wizard1->removeWidget(it->second);
-    it->second->deleteLater();
-    m_pages.erase(it);
+    Wizard1->removePage(name);
 }
 
 QStringList TForm1::pageNames() const {
-    QStringList names;
-    for (int i = 0; i < Wizard1->count(); ++i) {
-        names << Wizard1->widget(i)->objectName();
-    }
-    return names;
+    return Wizard1->pageNames();
 }
 
 QString TForm1::currentPageName() const {
-    return Wizard1->currentWidget() ? Wizard1->currentWidget()->objectName() : QString();
+    return Wizard1->activePageName();
 }
 
-void TForm1::updateButtons() {
-    const int index = Wizard1->currentIndex();
-    Button1->setVisible(index > 0);
-    Button2->setText(index + 1 >= Wizard1->count() ? "完了(&F)" : "次へ(&N) >");
+void TForm1::warn(const std::string& text) {
+    platform::showWarning(text, MsgButton::Ok);
 }
 
-void TForm1::Button1Click() {
-    if (Wizard1->currentIndex() > 0) {
-        Wizard1->setCurrentIndex(Wizard1->currentIndex() - 1);
+bool TForm1::openSelectedDataInterim(int processKind, bool launch) {
+    if (!m_dm) {
+        return false;
     }
-    updateButtons();
+    if (launch) {
+        if (!selection::SyoriKidou) {
+            return false;
+        }
+        const std::string params =
+            selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
+        // The screen leaves the chosen folder in DataPath.
+        config::SystemDef.DataPath.clear();
+        selection::SyoriKidou("DoVizaZezever", 1,
+                              "SyoriType=" + std::to_string(processKind) + "\r" + params.substr(params.find('\r') + 1));
+    }
+    if (config::SystemDef.DataPath.empty()) {
+        return false;
+    }
+    m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
+    if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
+        return false;
+    }
+    const db::TOpeningCheck refusal =
+        db::RunOpeningChecks(*m_dm, m_exportProfile->MinProgramVer, [this] { return m_dm->CheckDataPassword(); });
+    if (refusal != db::TOpeningCheck::Passed) {
+        std::string text;
+        for (const std::string& line : db::OpeningCheckLines(refusal, m_exportProfile->MinProgramVer)) {
+            text += (text.empty() ? "" : "\r") + line;
+        }
+        warn(text);
+        return false;
+    }
+    return true;
 }
 
-void TForm1::Button2Click() {
-    // The checks of each page and the generation run on the last page come with the
-    // data choice and the export.
-    if (Wizard1->currentIndex() + 1 < Wizard1->count()) {
-        Wizard1->setCurrentIndex(Wizard1->currentIndex() + 1);
+void TForm1::releaseData() {
+    if (m_dm && m_dm->IBDatabaseDAT.isAttached()) {
+        m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, false);
     }
-    updateButtons();
+    m_dataOpen = false;
+}
+
+void TForm1::btnDataSentakuClick() {
+    try {
+        const bool opened = selectedDataOpener && selectedDataOpener(selection::kSyoriTypeLinkedSelect, true);
+        if (opened) {
+            listDataInfo->setRowCount(0);
+            for (const auto& [key, value] : DataInfoLines(db::AccInf, config::SystemDef.UseEraDates, db::GengoArray)) {
+                const int row = listDataInfo->rowCount();
+                listDataInfo->insertRow(row);
+                listDataInfo->setItem(row, 0, new QTableWidgetItem(q(key)));
+                listDataInfo->setItem(row, 1, new QTableWidgetItem(q(value)));
+            }
+            if (HasLinkSettings(m_exportProfile->BusinessPrefix)) {
+                RestoreLinkSettings(*m_dm, config::SystemDef.WinTempDir);
+            }
+        }
+        if (m_dataOpen && !config::SystemDef.DataPath.empty()) {
+            return;
+        }
+    } catch (const std::exception&) {
+        db::reportCurrentException("TForm1.btnDataSentakuClick", "会計データの選択に失敗しました。");
+    }
+    // A failed choice leaves nothing half-open.
+    listDataInfo->setRowCount(0);
+    try {
+        releaseData();
+    } catch (const std::exception&) {
+        m_dataOpen = false;
+        db::reportCurrentException("TForm1.btnDataSentakuClick", "データの解放に失敗しました。");
+    }
+}
+
+void TForm1::Wizard1PageChanged() {
+    if (currentPageName() == "page2" && listDataInfo->rowCount() == 0) {
+        btnDataSentaku->setFocus();
+    }
+}
+
+bool TForm1::CheckDataSelection() {
+    if (config::SystemDef.DataPath.empty() || listDataInfo->rowCount() == 0) {
+        warn(kNoDataChosen);
+        btnDataSentaku->setFocus();
+        return false;
+    }
+    // TODO: load the data's period into the period page and preselect its tax choice for
+    // the prefixes that keep page3.
+    exporting::CopyOpenedData(*m_exportProfile, db::AccInf, config::SystemDef.DataPath);
+    const std::string_view prefix = m_exportProfile->BusinessPrefix;
+    if ((prefix == "ST" || prefix == "ST_G") && db::AccInf.DATATYPE != db::kDataTypeIndividual) {
+        warn(kNoIndividualData);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::Wizard1NextClicking(QObject* /*Sender*/, bool /*FinalState*/, bool& AllowChange) {
+    AllowChange = false;
+    const QString page = currentPageName();
+    if (page == "page2") {
+        if (!CheckDataSelection()) {
+            return;
+        }
+        if (hasCaller() && PagesOf(m_exportProfile->BusinessPrefix).summaryAfterDataPage) {
+            BuildRunSummary();
+        }
+    } else if (page == "page3") {
+        if (hasCaller()) {
+            BuildRunSummary();
+        }
+    } else if (page == "page4") {
+        if (!hasCaller()) {
+            const std::string problem = FileFieldProblem(Edit4a->text().toStdString(), m_systemDrive, m_documentsDir,
+                                                         exporting::InstallationFolders());
+            if (!problem.empty()) {
+                warn(problem);
+                Button2->setText(Wizard1->NextButtonCap());
+                return;
+            }
+            BuildRunSummary();
+        }
+    }
+    AllowChange = true;
+}
+
+void TForm1::BuildRunSummary() {
+    SummaryContext context;
+    context.hasCaller = hasCaller();
+    context.fileField = Edit4a ? Edit4a->text().toStdString() : std::string();
+    context.documentsDir = m_documentsDir;
+    context.useEraDates = config::SystemDef.UseEraDates;
+    context.eras = &db::GengoArray;
+    QStringList lines;
+    for (const std::string& line : app::BuildRunSummary(*m_exportProfile, db::AccInf, context)) {
+        lines << q(line);
+    }
+    Memo5b->setPlainText(lines.join('\n'));
+}
+
+void TForm1::BitBtn4aClick() {
+    platform::SaveFileRequest request;
+    request.caption = kFileDialogCaption;
+    request.initialDir = m_documentsDir;
+    request.filter = kFileDialogFilter;
+    request.defaultSuffix = "xml";
+    const std::string current = Edit4a->text().toStdString();
+    if (!current.empty() && QFile::exists(q(OutputPath(current, m_documentsDir)))) {
+        request.fileName = current;
+    }
+    if (const std::optional<std::string> chosen = platform::interaction().askSaveFile(request)) {
+        Edit4a->setText(q(*chosen));
+    }
+}
+
+int TForm1::RunExport() {
+    const std::string target =
+        hasCaller() ? m_exportProfile->ExportFile : OutputPath(m_exportProfile->ExportFile, m_documentsDir);
+    GenerationRun run(*m_exportProfile, target, exporting::InstallationFolders());
+    // The window keeps painting between rows (the animation and the count move); input
+    // stays with the disabled window's queue.
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    bool stopRequested = false;
+    QMetaObject::Connection cancel;
+    if (m_progress->Handle()) {
+        cancel = connect(m_progress->Handle(), &controls::TxProgressForm::cancelRequested, this,
+                         [&stopRequested] { stopRequested = true; });
+    }
+    run.OnProgress = [&](std::size_t read, std::size_t total) {
+        if (read != 0 && sincePaint.elapsed() < 40) {
+            return;
+        }
+        sincePaint.restart();
+        m_progress->setInfoLabel(q(ProgressText(read, total)));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (stopRequested) {
+            throw std::runtime_error("連動データの作成を中断しました。");
+        }
+    };
+    run.OnExportStopped = [this] { m_progress->setAnimeActive(false); };
+    struct Disconnect {
+        QMetaObject::Connection& c;
+        ~Disconnect() { QObject::disconnect(c); }
+    } disconnectCancel{cancel};
+    return run.RunExport();
+}
+
+void TForm1::Wizard1NextClick(QObject* /*Sender*/, bool FinalState) {
+    if (!FinalState) {
+        return;
+    }
+    m_progress->setCaption(kRunCaption);
+    m_progress->setInfoLabel(kRunInfoLabel);
+    m_progress->setAviFile(q(platform::joinPath(config::SystemDef.ExeDir, "progress.avi")));
+    m_progress->setCancelBtnShow(false);
+    m_progress->setAnimeActive(true);
+    m_progress->Execute(this);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto endProgress = [this] {
+        m_progress->Close();
+        QApplication::restoreOverrideCursor();
+    };
+    int rc = 0;
+    try {
+        rc = RunExport();
+        if (HasLinkSettings(m_exportProfile->BusinessPrefix)) {
+            StoreLinkSettings(config::SystemDef.WinTempDir);
+        }
+    } catch (const std::exception& e) {
+        endProgress();
+        platform::showError(e.what());
+        return;
+    }
+    endProgress();
+    if (rc == kRunWritten) {
+        if (!hasCaller()) {
+            platform::showInfo(kRunWrittenMessage);
+        }
+        setResultCode(ResultCode::Written);
+        close();
+    } else if (rc == kRunInformationStop) {
+        setResultCode(ResultCode::Cancelled);
+    } else {
+        platform::showError(kRunFailedMessage);
+        setResultCode(ResultCode::Failed);
+        close();
+    }
 }
 
 void TForm1::btnCancelClick() {
-    const MsgButton answer = platform::showInfo(
-        "[キャンセル]ボタンが押されました。\r連動データの作成ウィザードを終了してもよろしいですか？\r",
-        MsgButton::Yes | MsgButton::No);
-    if (answer == MsgButton::Yes) {
+    if (platform::showInfo(kCancelQuestion, MsgButton::Yes | MsgButton::No) == MsgButton::Yes) {
         setResultCode(ResultCode::Cancelled);
         close();
     }

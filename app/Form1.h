@@ -4,19 +4,26 @@
 // window is disabled while the wizard runs and receives the reply when it ends),
 // the start-up steps after its creation and the clean-up when it closes.
 
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QStackedWidget;
+class QTableWidget;
+
+namespace zeruba::controls {
+class TxWizard;
+class TxAnimeProgressDialog;
+} // namespace zeruba::controls
 
 namespace zeruba::exporting {
 class THojinZeiGenkaDataExport;
@@ -83,6 +90,37 @@ public:
     QStringList pageNames() const;
     QString currentPageName() const;
 
+    // The data choice behind "データ選択を開く": the data selection screen launched through
+    // SyoriKidou, the chosen data attached, its information loaded and checked; true when
+    // a data set is open and usable. Installed by FormCreate (openSelectedDataInterim);
+    // tests put a data choice of their own here.
+    std::function<bool(int processKind, bool launch)> selectedDataOpener;
+    // The data choice until the data opening with shared data and retries is in place:
+    // launch, attach (marked in use), TACCINF, the opening checks (version, password,
+    // rights); a refusal shows its lines.
+    // TODO: replace by the data opening of the selected data with shared data take-out.
+    bool openSelectedDataInterim(int processKind, bool launch);
+
+    // The page handlers.
+    void btnDataSentakuClick();
+    void BitBtn4aClick();
+    void Wizard1PageChanged();
+    void Wizard1NextClicking(QObject* Sender, bool FinalState, bool& AllowChange);
+    void Wizard1NextClick(QObject* Sender, bool FinalState);
+    bool CheckDataSelection();
+    // Fills the summary page (and stores the final values into the export profile).
+    void BuildRunSummary();
+    // The export under the progress dialog: 1 written, 3 information stop, 4 failed.
+    int RunExport();
+    // The progress dialog of the long steps (the generation run).
+    controls::TxAnimeProgressDialog* progressDialog() const { return m_progress; }
+
+    // The two shared fonts of the framework's screens (copies of the window's font made
+    // at start-up; the operator's saved font is applied to the display font after the
+    // login).
+    const QFont& displayFont() const { return m_displayFont; }
+    const QFont& printFont() const { return m_printFont; }
+
     // The export profile (owned; created in FormCreate, freed in FormDestroy).
     exporting::THojinZeiGenkaDataExport* exportProfile() const { return m_exportProfile.get(); }
 
@@ -90,20 +128,27 @@ public:
     std::function<bool()> loginStep;
 
     // Child controls, named as the tests look them up.
-    QStackedWidget* Wizard1 = nullptr;
+    controls::TxWizard* Wizard1 = nullptr;
     QPushButton* Button1 = nullptr; // back
     QPushButton* Button2 = nullptr; // next
     QPushButton* btnCancel = nullptr;
     QPlainTextEdit* Memo1a = nullptr;
     QPlainTextEdit* Memo1b = nullptr;
     QLabel* Label2a = nullptr;
-    QLabel* Label4a = nullptr;
-    QLineEdit* Edit4a = nullptr;
+    QPushButton* btnDataSentaku = nullptr;
+    QTableWidget* listDataInfo = nullptr;
+    QLabel* Label2c = nullptr;
+    // The file page's controls go with their page when a caller passed the file.
+    QPointer<QLabel> Label4a;
+    QPointer<QGroupBox> GroupBox4a;
+    QPointer<QLineEdit> Edit4a;
+    QPointer<QPushButton> BitBtn4a;
+    QPointer<QLabel> Label4b;
+    QPlainTextEdit* Memo5a = nullptr;
+    QPlainTextEdit* Memo5b = nullptr;
 
 public slots:
     void btnCancelClick();
-    void Button1Click();
-    void Button2Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,8 +159,11 @@ private:
     void readCommandLine();
     void readApplicationProfile();
     void createExportProfile();
+    void buildPages();
     void setPageTexts();
-    void updateButtons();
+    void applyOperatorFont();
+    void releaseData();
+    void warn(const std::string& text);
     [[noreturn]] void failStartup(const std::string& text);
     void FirstShow();
     void detachSystemDatabase();
@@ -125,7 +173,9 @@ private:
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
     // The database module; it outlives the window's own clean-up.
     std::unique_ptr<db::TDM> m_dm;
-    std::map<QString, QWidget*> m_pages;
+    controls::TxAnimeProgressDialog* m_progress = nullptr;
+    QFont m_displayFont;
+    QFont m_printFont;
     std::uint32_t m_callerWindow = 0;
     std::int32_t m_replyMessage = 0;
     std::int32_t m_functionNo = 0;
