@@ -677,8 +677,8 @@ int TForm1::RunExport() {
         cancel = connect(m_progress->Handle(), &controls::TxProgressForm::cancelRequested, this,
                          [&stopRequested] { stopRequested = true; });
     }
-    run.OnProgress = [&](std::size_t read, std::size_t total) {
-        if (read != 0 && sincePaint.elapsed() < 40) {
+    run.OnProgress = [&](std::size_t read, std::size_t total, bool last) {
+        if (read != 0 && !last && sincePaint.elapsed() < 40) {
             return;
         }
         sincePaint.restart();

@@ -54,12 +54,12 @@ int GenerationRun::RunExport() {
     m_rowsRead = 0;
     m_rowsTotal = countRegisterRows();
     if (OnProgress) {
-        OnProgress(0, m_rowsTotal);
+        OnProgress(0, m_rowsTotal, false);
     }
     auto previous = std::exchange(m_profile.OnAssetRead, [this] {
         ++m_rowsRead;
         if (OnProgress) {
-            OnProgress(m_rowsRead, m_rowsTotal);
+            OnProgress(m_rowsRead, m_rowsTotal, false);
         }
     });
     struct Restore {
@@ -74,6 +74,9 @@ int GenerationRun::RunExport() {
         m_profile.SetSystemNode(doc);
         m_profile.SetBasicNode(doc);
         m_profile.SetDataNode(doc);
+        if (OnProgress) {
+            OnProgress(m_rowsRead, m_rowsTotal, true);
+        }
         doc.SaveToFile(m_outputPath);
     } catch (const exporting::EDataExportError& e) {
         if (OnExportStopped) {

@@ -36,10 +36,10 @@ public:
     GenerationRun(exporting::THojinZeiGenkaDataExport& profile, std::string outputPath,
                   std::vector<std::string> installationFolders);
 
-    // Told before the schedules are read (0 rows) and after each asset row, with the
-    // rows read and the rows of the register. It may throw to stop the run (the error
-    // passes out of RunExport like any other).
-    std::function<void(std::size_t rowsRead, std::size_t rowsTotal)> OnProgress;
+    // Told before the schedules are read (0 rows), after each asset row and, with last
+    // set, once all schedules are built: the rows read and the rows of the register. It
+    // may throw to stop the run (the error passes out of RunExport like any other).
+    std::function<void(std::size_t rowsRead, std::size_t rowsTotal, bool last)> OnProgress;
     // Told when the export stopped with its own error, before its message is shown (the
     // progress animation stops then).
     std::function<void()> OnExportStopped;

@@ -1,0 +1,218 @@
+// The main window on a real demo installation (embedded Firebird, offscreen screen):
+// logged in, the data chosen, the pages walked with their checks, the summary read and
+// "完了(&F)" pressed; the file is read back and validated, and the wizard ends, or stays
+// on the summary, with the result code of each outcome. Messages are answered by the
+// scripted interaction.
+
+#include "XmlCheck.h"
+#include "app/Form1.h"
+#include "app/WizardPages.h"
+#include "config/SystemDef.h"
+#include "controls/TxAnimeProgressDialog.h"
+#include "controls/TxWizard.h"
+#include "db/Logon.h"
+#include "db/TDM.h"
+#include "export/HojinZeiGenkaDataExport.h"
+#include "platform/ScriptedInteraction.h"
+#include "tests/support/TestSupport.h"
+#include "tools/demo/DemoData.h"
+#include "tools/demo/DemoInstaller.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zeruba;
+using test::ScopedEnv;
+
+constexpr const char* kNoAssetText = "対象の減価償却資産が登録されていません。";
+
+class WizardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* sub : {"docs", "tmp", "out"}) {
+            fs::create_directories(m_temp.file(sub));
+        }
+        tools::demo::InstallOptions options;
+        options.folder = m_temp.file("appdata");
+        m_install = tools::demo::createInstallation(options);
+        m_common = std::make_unique<ScopedEnv>("ZERUBA_COMMON_APPDATA", m_install.folder);
+        m_docs = std::make_unique<ScopedEnv>("XDG_DOCUMENTS_DIR", m_temp.file("docs"));
+        m_tmp = std::make_unique<ScopedEnv>("TEMP", m_temp.file("tmp"));
+        platform::setInteraction(&m_ui);
+    }
+    void TearDown() override {
+        m_form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::setInteraction(nullptr);
+    }
+
+    std::string dataFolder(int rec) const { return m_install.dataDir + "/" + tools::demo::folderName(rec); }
+
+    // The window made, started and logged in as operator 11, with the data choice opening
+    // the data set `rec` the way the data selection screen leaves it (its folder in
+    // DataPath).
+    app::TForm1& start(std::vector<std::string> arguments, int rec) {
+        m_form = std::make_unique<app::TForm1>(std::move(arguments));
+        app::TForm1& form = *m_form;
+        form.FormCreate();
+        EXPECT_TRUE(form.InitializeApplication()) << messages();
+        form.loginStep = [] {
+            db::TLogonRequest request;
+            request.OperatorCode = "11";
+            request.Password = "jimusho";
+            db::TLogon logon(*db::DM);
+            return logon.OKBtnClick(request).Result == db::TLogonResult::LoggedOn;
+        };
+        form.selectedDataOpener = [&form, this, rec](int kind, bool) {
+            config::SystemDef.DataPath = dataFolder(rec);
+            return form.openSelectedDataInterim(kind, false);
+        };
+        form.show();
+        waitUntil([&form] { return form.loggedIn(); });
+        return form;
+    }
+
+    template <typename F> void waitUntil(F done) {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(done());
+    }
+
+    std::string messages() const {
+        std::string all;
+        for (const std::string& m : m_ui.messageTexts()) {
+            all += m + "\n";
+        }
+        return all;
+    }
+
+    static void next(app::TForm1& form) { form.Button2->click(); }
+
+    test::TempDir m_temp;
+    tools::demo::InstallResult m_install;
+    std::unique_ptr<ScopedEnv> m_common, m_docs, m_tmp;
+    platform::ScriptedInteraction m_ui;
+    std::unique_ptr<app::TForm1> m_form;
+};
+
+TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
+    app::TForm1& form = start({}, 1);
+    ASSERT_TRUE(form.isVisible()) << messages();
+    EXPECT_EQ(form.pageNames(), (QStringList{"page1", "page2", "page4", "page5"}));
+    EXPECT_EQ(form.Button2->text(), "次へ(&N) >");
+    EXPECT_FALSE(form.Button1->isVisible());
+
+    next(form);
+    ASSERT_EQ(form.currentPageName(), "page2");
+    // No data chosen yet: the warning, and the page stays.
+    next(form);
+    EXPECT_EQ(form.currentPageName(), "page2");
+    EXPECT_EQ(m_ui.messageTexts(), (std::vector<std::string>{app::kNoDataChosen}));
+
+    form.btnDataSentaku->click();
+    ASSERT_EQ(form.listDataInfo->rowCount(), 4) << messages();
+    const tools::demo::DemoCompany& company = tools::demo::companies()[0];
+    EXPECT_EQ(form.listDataInfo->item(1, 1)->text().toStdString(), company.name);
+    EXPECT_TRUE(form.dataOpen());
+
+    next(form);
+    ASSERT_EQ(form.currentPageName(), "page4");
+    EXPECT_EQ(form.exportProfile()->KomonsakiName, company.name);
+    m_ui.clear();
+    for (const std::string& refused : {std::string(), std::string("/a.xml"), m_temp.file("missing/a.xml")}) {
+        form.Edit4a->setText(QString::fromStdString(refused));
+        next(form);
+        EXPECT_EQ(form.currentPageName(), "page4") << refused;
+    }
+    EXPECT_EQ(m_ui.recorded().size(), 3u);
+    const std::string out = m_temp.file("out/minato.xml");
+    form.Edit4a->setText(QString::fromStdString(out));
+    next(form);
+    ASSERT_EQ(form.currentPageName(), "page5");
+    EXPECT_EQ(form.Button2->text(), "完了(&F)");
+    const QStringList summary = form.Memo5b->toPlainText().split('\n');
+    ASSERT_EQ(summary.size(), 7);
+    EXPECT_EQ(summary[1].toStdString(), std::string(" 会社名        : ") + company.name);
+    EXPECT_EQ(summary.last().toStdString(), " " + out);
+
+    m_ui.clear();
+    next(form);
+    EXPECT_EQ(m_ui.messageTexts(), (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.resultCode(), 0);
+    // The progress line counted the register's rows as they were read.
+    const QRegularExpressionMatch progress =
+        QRegularExpression(R"(\((\d+) / (\d+) 件\)$)").match(form.progressDialog()->InfoLabel());
+    ASSERT_TRUE(progress.hasMatch()) << form.progressDialog()->InfoLabel().toStdString();
+    EXPECT_GT(progress.captured(1).toInt(), 0);
+    EXPECT_LE(progress.captured(1).toInt(), progress.captured(2).toInt());
+
+    const test::ParsedXml xml = test::ParsedXml::fromFile(out);
+    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company.name);
+    EXPECT_GT(xml.count("/REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19"), 0);
+    // Nothing but the file in its folder: the temporary file went with the save.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_temp.file("out")), fs::directory_iterator()), 1);
+}
+
+TEST_F(WizardWindowTest, WithACallerNoAssetStaysOnTheSummaryAndAMissingFolderIsReported) {
+    const std::string out = m_temp.file("out/none.xml");
+    app::TForm1& form = start({"4242,1234,5," + out}, 4);
+    ASSERT_TRUE(form.isVisible()) << messages();
+    EXPECT_EQ(form.pageNames(), (QStringList{"page1", "page2", "page5"}));
+    EXPECT_TRUE(form.Edit4a.isNull());
+    next(form);
+    form.btnDataSentaku->click();
+    ASSERT_EQ(form.listDataInfo->rowCount(), 4) << messages();
+    // The data page leads straight to the summary: four lines, no file block.
+    next(form);
+    ASSERT_EQ(form.currentPageName(), "page5");
+    EXPECT_EQ(form.Memo5b->toPlainText().split('\n').size(), 4);
+
+    m_ui.clear();
+    next(form);
+    ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+    EXPECT_EQ(m_ui.messageTexts()[0].rfind(kNoAssetText, 0), 0u) << m_ui.messageTexts()[0];
+    EXPECT_EQ(m_ui.recorded()[0].message.kind, platform::MsgKind::Information);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.currentPageName(), "page5");
+    EXPECT_EQ(form.resultCode(), 1);
+    EXPECT_FALSE(fs::exists(out));
+
+    // The caller's file in a folder that does not exist: reported, the wizard stays and
+    // the result code is kept.
+    form.exportProfile()->ExportFile = m_temp.file("missing/none.xml");
+    m_ui.clear();
+    next(form);
+    ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+    EXPECT_EQ(m_ui.recorded()[0].message.kind, platform::MsgKind::Error);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.resultCode(), 1);
+    EXPECT_FALSE(form.progressDialog()->shown());
+
+    // Cancel answered No keeps everything; Yes ends with code 1.
+    m_ui.setAnswers({"No", "Yes"});
+    form.btnCancel->click();
+    EXPECT_TRUE(form.isVisible());
+    form.btnCancel->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.resultCode(), 1);
+    EXPECT_EQ(m_ui.messageTexts().back(), app::kCancelQuestion);
+}
+
+} // namespace
