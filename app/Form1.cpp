@@ -177,7 +177,11 @@ void TForm1::buildPages() {
     listDataInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     listDataInfo->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listDataInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    listDataInfo->setGeometry(kPageMargin + 16, 108, 150 + 261 + 4, 124);
+    listDataInfo->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    listDataInfo->verticalHeader()->setDefaultSectionSize(22);
+    // Four rows under the header without a scroll bar.
+    listDataInfo->setGeometry(kPageMargin + 16, 108, 150 + 261 + 2,
+                              4 * 22 + listDataInfo->horizontalHeader()->sizeHint().height() + 4);
     Label2c = label(page2, "Label2c", kLabel2c, QRect(kPageMargin, 252, w, 20));
 
     QWidget* page4 = Wizard1->page("page4");
@@ -187,7 +191,7 @@ void TForm1::buildPages() {
     GroupBox4a->setGeometry(kPageMargin + 16, 68, w - 32, 64);
     Edit4a = new QLineEdit(GroupBox4a);
     Edit4a->setObjectName("Edit4a");
-    Edit4a->setGeometry(16, 26, w - 32 - 16 - 96 - 8, 24);
+    Edit4a->setGeometry(16, 26, w - 32 - 16 - 96 - 16, 24);
     BitBtn4a = new QPushButton("参照", GroupBox4a);
     BitBtn4a->setObjectName("BitBtn4a");
     BitBtn4a->setGeometry(w - 32 - 16 - 96, 25, 96, 26);
@@ -240,6 +244,7 @@ void TForm1::FormCreate() {
     }
     setWindowTitle(q(m_exportProfile->Caption));
     setPageTexts();
+    Wizard1PageChanged();
 }
 
 void TForm1::readCommandLine() {
@@ -583,6 +588,8 @@ void TForm1::btnDataSentakuClick() {
 }
 
 void TForm1::Wizard1PageChanged() {
+    // Told like a window of its own, so that a script driving the program sees the page.
+    platform::interaction().windowChanged(currentPageName().toStdString(), windowTitle().toStdString(), true);
     if (currentPageName() == "page2" && listDataInfo->rowCount() == 0) {
         btnDataSentaku->setFocus();
     }

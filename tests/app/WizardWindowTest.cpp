@@ -24,9 +24,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,6 +105,17 @@ protected:
 
     static void next(app::TForm1& form) { form.Button2->click(); }
 
+    // With ZERUBA_SCREENSHOT_DIR set (scripts/demo and the end-to-end walk run the test in
+    // a real X window), each state is saved as a picture to look at.
+    static void snapshot(QWidget* w, const std::string& name) {
+        const char* dir = std::getenv("ZERUBA_SCREENSHOT_DIR");
+        if (dir == nullptr || w == nullptr) {
+            return;
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"))) << name;
+    }
+
     test::TempDir m_temp;
     tools::demo::InstallResult m_install;
     std::unique_ptr<ScopedEnv> m_common, m_docs, m_tmp;
@@ -117,8 +130,10 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     EXPECT_EQ(form.Button2->text(), "次へ(&N) >");
     EXPECT_FALSE(form.Button1->isVisible());
 
+    snapshot(&form, "page1");
     next(form);
     ASSERT_EQ(form.currentPageName(), "page2");
+    snapshot(&form, "page2-empty");
     // No data chosen yet: the warning, and the page stays.
     next(form);
     EXPECT_EQ(form.currentPageName(), "page2");
@@ -129,9 +144,11 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     const tools::demo::DemoCompany& company = tools::demo::companies()[0];
     EXPECT_EQ(form.listDataInfo->item(1, 1)->text().toStdString(), company.name);
     EXPECT_TRUE(form.dataOpen());
+    snapshot(&form, "page2");
 
     next(form);
     ASSERT_EQ(form.currentPageName(), "page4");
+    snapshot(&form, "page4");
     EXPECT_EQ(form.exportProfile()->KomonsakiName, company.name);
     m_ui.clear();
     for (const std::string& refused : {std::string(), std::string("/a.xml"), m_temp.file("missing/a.xml")}) {
@@ -149,8 +166,11 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     ASSERT_EQ(summary.size(), 7);
     EXPECT_EQ(summary[1].toStdString(), std::string(" 会社名        : ") + company.name);
     EXPECT_EQ(summary.last().toStdString(), " " + out);
+    snapshot(&form, "page5");
 
     m_ui.clear();
+    // Fires at the run's first paint between rows.
+    QTimer::singleShot(0, &form, [&form] { snapshot(form.progressDialog()->Handle(), "progress"); });
     next(form);
     EXPECT_EQ(m_ui.messageTexts(), (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
     EXPECT_FALSE(form.isVisible());
@@ -183,6 +203,7 @@ TEST_F(WizardWindowTest, WithACallerNoAssetStaysOnTheSummaryAndAMissingFolderIsR
     next(form);
     ASSERT_EQ(form.currentPageName(), "page5");
     EXPECT_EQ(form.Memo5b->toPlainText().split('\n').size(), 4);
+    snapshot(&form, "page5-caller");
 
     m_ui.clear();
     next(form);
