@@ -191,10 +191,11 @@ void TForm1::buildPages() {
     GroupBox4a->setGeometry(kPageMargin + 16, 68, w - 32, 64);
     Edit4a = new QLineEdit(GroupBox4a);
     Edit4a->setObjectName("Edit4a");
-    Edit4a->setGeometry(16, 26, w - 32 - 16 - 96 - 16, 24);
+    const int editWidth = GroupBox4a->width() - 2 * 16 - 96 - 8;
+    Edit4a->setGeometry(16, 26, editWidth, 24);
     BitBtn4a = new QPushButton("参照", GroupBox4a);
     BitBtn4a->setObjectName("BitBtn4a");
-    BitBtn4a->setGeometry(w - 32 - 16 - 96, 25, 96, 26);
+    BitBtn4a->setGeometry(16 + editWidth + 8, 25, 96, 26);
     connect(BitBtn4a, &QPushButton::clicked, this, &TForm1::BitBtn4aClick);
     Label4b = label(page4, "Label4b", kLabel4b, QRect(kPageMargin, 152, w, 20));
 

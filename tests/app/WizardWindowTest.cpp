@@ -169,8 +169,16 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     snapshot(&form, "page5");
 
     m_ui.clear();
-    // Fires at the run's first paint between rows.
-    QTimer::singleShot(0, &form, [&form] { snapshot(form.progressDialog()->Handle(), "progress"); });
+    // Looks at each event run of the progress dialog; the picture is taken once the
+    // dialog shows the row count.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&form, &watch] {
+        if (form.progressDialog()->Handle() && form.progressDialog()->InfoLabel().contains("件")) {
+            watch.stop();
+            snapshot(form.progressDialog()->Handle(), "progress");
+        }
+    });
+    watch.start(0);
     next(form);
     EXPECT_EQ(m_ui.messageTexts(), (std::vector<std::string>{"中間ファイルが作成されました。\r"}));
     EXPECT_FALSE(form.isVisible());
