@@ -535,6 +535,7 @@ bool TForm1::openSelectedDataInterim(int processKind, bool launch) {
     }
     m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
     if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
+        releaseData();
         return false;
     }
     const db::TOpeningCheck refusal =
@@ -545,6 +546,8 @@ bool TForm1::openSelectedDataInterim(int processKind, bool launch) {
             text += (text.empty() ? "" : "\r") + line;
         }
         warn(text);
+        // A refused data set is not kept: marked free and detached.
+        releaseData();
         return false;
     }
     return true;

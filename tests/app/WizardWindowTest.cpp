@@ -6,15 +6,22 @@
 
 #include "XmlCheck.h"
 #include "app/Form1.h"
+#include "app/LinkSettings.h"
+#include "app/SharedFonts.h"
 #include "app/WizardPages.h"
 #include "config/SystemDef.h"
 #include "controls/TxAnimeProgressDialog.h"
 #include "controls/TxWizard.h"
 #include "db/Logon.h"
+#include "db/StyleColor.h"
+#include "db/SysDefRec.h"
 #include "db/TDM.h"
 #include "export/HojinZeiGenkaDataExport.h"
+#include "fb/TransactionScope.h"
+#include "platform/AtomicFile.h"
 #include "platform/ScriptedInteraction.h"
 #include "tests/support/TestSupport.h"
+#include "text/Cp932.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
 
@@ -67,15 +74,16 @@ protected:
     // The window made, started and logged in as operator 11, with the data choice opening
     // the data set `rec` the way the data selection screen leaves it (its folder in
     // DataPath).
-    app::TForm1& start(std::vector<std::string> arguments, int rec) {
+    app::TForm1& start(std::vector<std::string> arguments, int rec, std::string operatorCode = "11",
+                       std::string password = "jimusho") {
         m_form = std::make_unique<app::TForm1>(std::move(arguments));
         app::TForm1& form = *m_form;
         form.FormCreate();
         EXPECT_TRUE(form.InitializeApplication()) << messages();
-        form.loginStep = [] {
+        form.loginStep = [operatorCode, password] {
             db::TLogonRequest request;
-            request.OperatorCode = "11";
-            request.Password = "jimusho";
+            request.OperatorCode = operatorCode;
+            request.Password = password;
             db::TLogon logon(*db::DM);
             return logon.OKBtnClick(request).Result == db::TLogonResult::LoggedOn;
         };
@@ -242,6 +250,108 @@ TEST_F(WizardWindowTest, WithACallerNoAssetStaysOnTheSummaryAndAMissingFolderIsR
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.resultCode(), 1);
     EXPECT_EQ(m_ui.messageTexts().back(), app::kCancelQuestion);
+}
+
+TEST_F(WizardWindowTest, DataChoiceChecksPasswordAndRightsAndReleasesARefusedData) {
+    struct Case {
+        const char* what;
+        std::string operatorCode, password;
+        int rec;
+        std::vector<std::string> answers;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"data password typed right", "11", "jimusho", 3, {"Aoba2020"}, true},
+        {"data password typed wrong", "11", "jimusho", 3, {"Aoba2021"}, false},
+        {"operator without the right on all facilities", "12", "tanto", 2, {}, false},
+        {"restricted operator with a right on the data", "12", "tanto", 4, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app::TForm1& form = start({}, c.rec, c.operatorCode, c.password);
+        ASSERT_TRUE(form.loggedIn()) << messages();
+        next(form);
+        m_ui.clear();
+        m_ui.setAnswers(c.answers);
+        form.btnDataSentaku->click();
+        EXPECT_EQ(form.listDataInfo->rowCount(), c.opened ? 4 : 0) << messages();
+        EXPECT_EQ(form.dataOpen(), c.opened);
+        EXPECT_EQ(db::DM->IBDatabaseDAT.isAttached(), c.opened);
+        if (!c.opened) {
+            EXPECT_FALSE(m_ui.messageTexts().empty());
+            // The page stays without data.
+            next(form);
+            EXPECT_EQ(form.currentPageName(), "page2");
+        }
+        m_ui.setAnswers({"Yes"});
+        form.btnCancel->click();
+        EXPECT_FALSE(form.isVisible());
+        m_form.reset();
+    }
+}
+
+TEST_F(WizardWindowTest, LinkSettingsStyleColoursAndTheOperatorsFont) {
+    app::TForm1& form = start({}, 1);
+    next(form);
+    form.btnDataSentaku->click();
+    ASSERT_TRUE(form.dataOpen()) << messages();
+
+    // An older product's text in SISETUMST moves into the settings key and the work file.
+    const std::string oldText = "[HJ_株主資本等変動計算書]\r\nSAKUSEI=1\r\n";
+    {
+        fb::TransactionScope scope(db::DM->IBTransactionDAT);
+        db::DM->IBQACC1.clear();
+        db::DM->IBQACC1.add("UPDATE OR INSERT INTO SISETUMST(SCODE,XSTR7) VALUES(' ',:X) MATCHING (SCODE)");
+        db::DM->IBQACC1.setBlobText("X", oldText);
+        db::DM->IBQACC1.execute();
+        scope.commit();
+    }
+    const std::string temp = m_temp.file("tmp");
+    app::RestoreLinkSettings(*db::DM, temp);
+    const std::string file = temp + "/" + app::kLinkSettingsFile;
+    EXPECT_EQ(text::fromCp932(platform::readWholeFile(file)), oldText);
+    {
+        fb::TransactionScope scope(db::DM->IBTransactionDAT);
+        db::DM->IBQACC1.clear();
+        db::DM->IBQACC1.add("SELECT XSTR7 FROM SISETUMST WHERE SCODE=' '");
+        db::DM->IBQACC1.open();
+        EXPECT_EQ(db::DM->IBQACC1.field("XSTR7").asText(), "");
+        db::DM->IBQACC1.close();
+        scope.commit();
+    }
+    // The product changed the file; the run stores it back, the next choice reads it.
+    const std::string changed = "[HJ_株主資本等変動計算書]\r\nSAKUSEI=0\r\n";
+    platform::writeFileAtomically(file, text::toCp932(changed));
+    app::StoreLinkSettings(temp);
+    std::filesystem::remove(file);
+    app::RestoreLinkSettings(*db::DM, temp);
+    EXPECT_EQ(text::fromCp932(platform::readWholeFile(file)), changed);
+    EXPECT_TRUE(app::HasLinkSettings("HJ"));
+    EXPECT_FALSE(app::HasLinkSettings("HJ_G"));
+
+    // Print colour styles of the operator.
+    const int op = config::SystemDef.OperatorCode;
+    EXPECT_EQ(db::GetStyleColor(*db::DM, op, "標準"), std::nullopt);
+    ASSERT_TRUE(db::PutStyleColor(*db::DM, op, "標準", "1,2,3"));
+    ASSERT_TRUE(db::PutStyleColor(*db::DM, op, "標準", "4,5,6"));
+    EXPECT_EQ(db::GetStyleColor(*db::DM, op, "標準"), std::optional<std::string>("4,5,6"));
+    EXPECT_EQ(db::GetStyleColor(*db::DM, op + 1, "標準"), std::nullopt);
+
+    // The operator's font: only a name the system lists after its first entry.
+    db::TSysDefRec rec;
+    rec.FontName = "IPAGothic";
+    rec.FontSize = 11;
+    rec.FontStyle = 3;
+    const QFont base("IPAPGothic");
+    const std::optional<QFont> applied = app::OperatorDisplayFont(base, rec, {"Other", "IPAGothic"});
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->family(), "IPAGothic");
+    EXPECT_EQ(applied->pointSize(), 11);
+    EXPECT_TRUE(applied->bold() && applied->italic());
+    EXPECT_FALSE(app::OperatorDisplayFont(base, rec, {"IPAGothic", "Other"}));
+    EXPECT_FALSE(app::OperatorDisplayFont(base, rec, {"Other"}));
+    // The window's display font is a copy of its own font until an operator font applies.
+    EXPECT_EQ(form.printFont(), form.font());
 }
 
 } // namespace
