@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "controls/QtInteraction.h"
 #include "controls/TerminationWatch.h"
+#include "controls/Translations.h"
 #include "platform/ImmediateExit.h"
 #include "platform/Locale.h"
 #include "platform/NamedMutex.h"
@@ -78,6 +79,7 @@ int runProgram(int argc, char** argv) {
     // Japanese names attach only under a UTF-8 character type.
     platform::ensureUtf8Locale();
     substituteFonts();
+    controls::installJapaneseTranslations();
     QFont font("ＭＳ Ｐゴシック");
     font.setPixelSize(13);
     QApplication::setFont(font);

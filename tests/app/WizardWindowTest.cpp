@@ -10,6 +10,7 @@
 #include "app/SharedFonts.h"
 #include "app/WizardPages.h"
 #include "config/SystemDef.h"
+#include "controls/QtInteraction.h"
 #include "controls/TxAnimeProgressDialog.h"
 #include "controls/TxWizard.h"
 #include "db/Logon.h"
@@ -26,6 +27,8 @@
 #include "tools/demo/DemoInstaller.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -166,7 +169,45 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     }
     EXPECT_EQ(m_ui.recorded().size(), 3u);
     const std::string out = m_temp.file("out/minato.xml");
-    form.Edit4a->setText(QString::fromStdString(out));
+    // 参照: the screen's save dialog, in Japanese, starting in the documents folder; the
+    // chosen path goes into the field.
+    {
+        controls::QtInteraction screen;
+        platform::setInteraction(&screen);
+        QTimer watch;
+        QString title, saveButton, directory, suffix;
+        QStringList filters;
+        QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            watch.stop();
+            if (const char* dir = std::getenv("ZERUBA_SCREENSHOT_DIR")) {
+                dialog->grab().save(QString::fromUtf8(dir) + "/save-dialog.png");
+            }
+            title = dialog->windowTitle();
+            if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+                if (QPushButton* save = box->button(QDialogButtonBox::Save)) {
+                    saveButton = save->text();
+                }
+            }
+            directory = dialog->directory().absolutePath();
+            suffix = dialog->defaultSuffix();
+            filters = dialog->nameFilters();
+            dialog->selectFile(QString::fromStdString(out));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        watch.start(0);
+        form.BitBtn4a->click();
+        platform::setInteraction(&m_ui);
+        EXPECT_EQ(title, "中間ﾌｧｲﾙの指定");
+        EXPECT_TRUE(saveButton.startsWith("保存")) << saveButton.toStdString();
+        EXPECT_EQ(directory.toStdString(), m_temp.file("docs"));
+        EXPECT_EQ(suffix, "xml");
+        EXPECT_EQ(filters, (QStringList{"中間ﾌｧｲﾙ (*.XML)", "すべてのﾌｧｲﾙ (*.*)"}));
+    }
+    EXPECT_EQ(form.Edit4a->text().toStdString(), out);
     next(form);
     ASSERT_EQ(form.currentPageName(), "page5");
     EXPECT_EQ(form.Button2->text(), "完了(&F)");

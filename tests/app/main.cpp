@@ -1,3 +1,4 @@
+#include "controls/Translations.h"
 #include "platform/Locale.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     zeruba::platform::ensureUtf8Locale();
+    zeruba::controls::installJapaneseTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
