@@ -283,6 +283,24 @@ TEST_F(WizardWindowTest, WithACallerNoAssetStaysOnTheSummaryAndAMissingFolderIsR
     EXPECT_EQ(form.resultCode(), 1);
     EXPECT_FALSE(form.progressDialog()->shown());
 
+    // A stop requested while the run goes (a termination request cancels the progress
+    // dialog's work): reported, nothing written, the wizard stays.
+    form.exportProfile()->ExportFile = out;
+    m_ui.clear();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&form, &watch] {
+        if (form.progressDialog()->Handle() && form.progressDialog()->InfoLabel().contains("件")) {
+            watch.stop();
+            form.progressDialog()->Handle()->requestCancel();
+        }
+    });
+    watch.start(0);
+    next(form);
+    EXPECT_EQ(m_ui.messageTexts(), (std::vector<std::string>{"連動データの作成を中断しました。"}));
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.resultCode(), 1);
+
     // Cancel answered No keeps everything; Yes ends with code 1.
     m_ui.setAnswers({"No", "Yes"});
     form.btnCancel->click();
