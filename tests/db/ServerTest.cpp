@@ -175,7 +175,9 @@ protected:
     void makeServerDatabase(const std::string& file, SchemaKind kind) const {
         fs::create_directories(fs::path(file).parent_path());
         ::chmod(fs::path(file).parent_path().c_str(), 0777);
-        createSchemaDatabase(file, kDbUser, kDbPassword, kind);
+        SchemaOptions options;
+        options.withServerFiles = kind == SchemaKind::System;
+        createSchemaDatabase(file, kDbUser, kDbPassword, kind, options);
         ::chmod(file.c_str(), 0666);
     }
     std::string logText() const { return zeruba::test::readFile(m_temp.path() + "/log/ErrFbAccess.log"); }
@@ -220,12 +222,76 @@ TEST_F(ServerFixture, DataAttachesThroughTheServerInTheNetworkForm) {
     EXPECT_EQ(m_dm->IBDatabaseDEF.name(), "localhost:" + m_folder + "/vnaccdef.fdb");
     ASSERT_TRUE(m_dm->fnAccDatConnected("", "", false));
     EXPECT_EQ(m_dm->IBDatabaseDAT.name(), "localhost:" + m_dataFolder + "/vnacc.fdb");
-    // The server's paths are compared in their short form, which the installation's
-    // procedure gives; without it the question cannot be answered on the server.
-    EXPECT_FALSE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", true, m_dataFolder));
-    ASSERT_FALSE(m_ui.messageTexts().empty());
-    EXPECT_TRUE(m_ui.messageTexts()[0].starts_with("サーバーからのファイル名の変換(LongToShort)に失敗しました。"));
-    EXPECT_TRUE(m_dm->IBDatabaseDAT.isAttached());
+    // The server compares the names in the form its own procedure gives: this
+    // program's attachment counts only when kept.
+    EXPECT_TRUE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", true, m_dataFolder));
+    EXPECT_FALSE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", false, m_dataFolder));
+    EXPECT_TRUE(m_dm->IBDatabaseDAT.isAttached()) << "attached again afterwards";
+    EXPECT_TRUE(m_ui.messageTexts().empty()) << m_ui.messageTexts().at(0);
+}
+
+// The file operations run on the server as its user, only inside the installation's
+// data folders (the system database's folder and the place folders beside it).
+TEST_F(ServerFixture, ServerFileOperationsActOnlyInsideTheDataFolders) {
+    // The server creates the place folder beside the data folder.
+    ::chmod(m_temp.path().c_str(), 0777);
+    const std::string outside = m_temp.path() + "/outside";
+    fs::create_directories(outside);
+    ::chmod(outside.c_str(), 0777);
+    zeruba::test::writeFile(outside + "/secret.txt", "secret");
+    ::chmod((outside + "/secret.txt").c_str(), 0666);
+    fs::create_symlink(outside, m_folder + "/out");
+    const int where = 1;
+
+    EXPECT_TRUE(m_dm->DirExistsAt(m_dataFolder, where));
+    EXPECT_TRUE(m_dm->FileExistsAt(m_dataFolder + "/vnacc.fdb", where));
+    EXPECT_TRUE(m_dm->MakeDirAt(m_folder + "01/0001", where));
+    EXPECT_TRUE(fs::is_directory(m_folder + "01/0001"));
+    EXPECT_TRUE(m_dm->MakeDirAt(m_folder + "/new", where));
+    zeruba::test::writeFile(m_folder + "/new/a.txt", "a");
+    ::chmod((m_folder + "/new/a.txt").c_str(), 0666);
+    EXPECT_TRUE(m_dm->CopyFileAt(m_folder + "/new/a.txt", m_folder + "/new/b.txt", where));
+    EXPECT_TRUE(m_dm->MoveFileAt(m_folder + "/new/b.txt", m_folder + "01/c.txt", where));
+    EXPECT_EQ(zeruba::test::readFile(m_folder + "01/c.txt"), "a");
+    EXPECT_FALSE(fs::exists(m_folder + "/new/b.txt"));
+    EXPECT_TRUE(m_dm->DeleteFileAt(m_folder + "01/c.txt", false, where));
+    EXPECT_TRUE(m_dm->RemoveDirAt(m_folder + "/new", false, where));
+    EXPECT_FALSE(fs::exists(m_folder + "/new"));
+    EXPECT_TRUE(m_dm->ServerFileOperation("dexist", m_dataFolder, "")) << "the mode in any case";
+
+    // Every refusal is the plain failure result, without a message.
+    const std::vector<std::string> refused = {
+        outside,
+        outside + "/secret.txt",
+        m_dataFolder + "/../../outside/secret.txt",
+        m_folder + "/out/secret.txt",
+        m_folder + "/out",
+        m_folder + "/bad\name",
+        "relative/path",
+    };
+    for (const std::string& path : refused) {
+        EXPECT_FALSE(m_dm->FileExistsAt(path, where)) << path;
+        EXPECT_FALSE(m_dm->DirExistsAt(path, where)) << path;
+        EXPECT_FALSE(m_dm->MakeDirAt(path + "/made", where)) << path;
+        EXPECT_FALSE(m_dm->DeleteFileAt(path, false, where)) << path;
+        EXPECT_FALSE(m_dm->RemoveDirAt(path, false, where)) << path;
+        EXPECT_FALSE(m_dm->CopyFileAt(m_dataFolder + "/vnacc.fdb", path + "/copy.fdb", where)) << path;
+        EXPECT_FALSE(m_dm->CopyFileAt(path, m_folder + "/stolen", where)) << path;
+        EXPECT_EQ(m_dm->ServerLongToShortFileName(path), "") << path;
+    }
+    EXPECT_FALSE(m_dm->RemoveDirAt(m_folder, false, where)) << "the data folder itself stays";
+    EXPECT_FALSE(m_dm->RemoveDirAt(m_folder + "01", false, where)) << "a place folder stays";
+    EXPECT_TRUE(fs::is_directory(m_folder + "01"));
+    EXPECT_EQ(zeruba::test::readFile(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(m_folder + "/stolen"));
+    EXPECT_TRUE(m_ui.messageTexts().empty()) << m_ui.messageTexts().at(0);
+
+    // The comparable form resolves links inside the folders.
+    fs::create_symlink(m_dataFolder, m_folder + "/alias");
+    EXPECT_EQ(m_dm->ServerLongToShortFileName(m_folder + "/alias/vnacc.fdb"),
+              fs::canonical(m_dataFolder).string() + "/vnacc.fdb");
+    EXPECT_FALSE(m_dm->IBDatabaseDEF.isAttached()) << "each operation detaches what it attached";
 }
 
 TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
