@@ -5,21 +5,15 @@
 // Outside CI a missing server skips these tests with a note; with CI set they fail.
 
 #include "DbTestSupport.h"
+#include "tests/support/LoopbackRelay.h"
 
 #include "config/SystemDef.h"
 #include "db/ErrorReport.h"
 #include "db/SchemaScript.h"
 #include "fb/DbError.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zeruba::db::test {
@@ -37,105 +31,6 @@ std::string envOr(const char* name, const char* fallback) {
 bool serverAnswers() {
     return zeruba::test::loopbackAnswers(kServerPort);
 }
-
-// A loopback TCP relay between the client library and the server, which the test can
-// cut like a network cable.
-class Relay {
-public:
-    Relay() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("relay: cannot listen");
-        }
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        cut();
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-    // Closes every relayed connection; later connections are refused.
-    void cut() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cut = true;
-        for (int fd : m_sockets) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-    int connections() const { return m_connections; }
-
-private:
-    void run() {
-        std::vector<std::pair<int, int>> pairs;
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (const auto& [a, b] : pairs) {
-                fds.push_back({a, POLLIN, 0});
-                fds.push_back({b, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 50) <= 0) {
-                continue;
-            }
-            if (fds[0].revents & POLLIN) {
-                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                const int server = m_cut ? -1 : zeruba::test::connectLoopback(kServerPort);
-                if (client >= 0 && server >= 0) {
-                    pairs.emplace_back(client, server);
-                    m_sockets.push_back(client);
-                    m_sockets.push_back(server);
-                    ++m_connections;
-                } else if (client >= 0) {
-                    ::close(client);
-                }
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (fds[i].revents == 0) {
-                    continue;
-                }
-                const auto& pair = pairs[(i - 1) / 2];
-                const int from = fds[i].fd;
-                const int to = from == pair.first ? pair.second : pair.first;
-                char buffer[16384];
-                const ssize_t n = ::read(from, buffer, sizeof buffer);
-                if (n > 0) {
-                    ssize_t done = 0;
-                    while (done < n) {
-                        const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-                        if (w <= 0) {
-                            break;
-                        }
-                        done += w;
-                    }
-                } else {
-                    ::shutdown(to, SHUT_RDWR);
-                }
-            }
-        }
-        for (const auto& [a, b] : pairs) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_mutex;
-    bool m_cut = false;
-    std::vector<int> m_sockets;
-};
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -345,7 +240,7 @@ TEST_F(ServerFixture, DroppingThroughTheLoopbackAddressUsesTheNetworkForm) {
 // A broken connection ends the program: run in a separate process whose connection goes
 // through a relay that the test cuts while the data is attached.
 TEST_F(ServerFixture, ABrokenConnectionEndsTheProgramWithTheNetworkText) {
-    Relay relay;
+    zeruba::test::LoopbackRelay relay(kServerPort);
     const std::string messages = m_temp.path() + "/messages.txt";
     const std::string go = m_temp.path() + "/go";
     zeruba::test::BackgroundProcess probe(

@@ -7,10 +7,12 @@
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
 #include "bench/PageDamage.h"
+#include "db/ErrorReport.h"
 #include "export/ComDataExport.h"
 #include "platform/ProfileFile.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackRelay.h"
 #include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
@@ -946,6 +948,134 @@ TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
         process.input("Aoba2020\n");
         const ProcessResult r = process.wait();
         EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+// The same installation set up on the Firebird server on 127.0.0.1:3050 as well
+// (zeruba-demo --server): the export in client/server mode, through the server, and
+// through a relay that the test cuts like a network cable.
+class ExportToolServerTest : public ExportToolTest {
+protected:
+    void SetUp() override {
+        if (zeruba::test::fbServerMissing(zeruba::test::loopbackAnswers(kServerPort))) {
+            return;
+        }
+        // The server's user must reach the installation's folders.
+        ::chmod(m_temp.path().c_str(), 0755);
+        InstallOptions options;
+        options.folder = m_temp.path() + "/appdata";
+        options.server = true;
+        m_install = createInstallation(options);
+        m_out = m_temp.path() + "/out/export.xml";
+        fs::create_directories(m_temp.path() + "/out");
+    }
+    // One statement on the system database through the server; the first column of its
+    // first row (empty for a statement without a result).
+    std::string serverValue(const std::string& sql) const {
+        fb::Database db;
+        db.setName("localhost:" + m_install.systemDatabase);
+        db.setLogin(install::kDatabaseUser, install::kDatabasePassword);
+        db.attach();
+        fb::Transaction transaction(db);
+        transaction.start();
+        fb::Query query(db, transaction);
+        query.add(sql);
+        std::string value;
+        if (sql.starts_with("SELECT")) {
+            query.open();
+            value = query.atEnd() ? std::string() : query.field(0).asText();
+            query.close();
+        } else {
+            query.execute();
+        }
+        transaction.commit();
+        return value;
+    }
+    void serverExec(const std::string& sql) const { serverValue(sql); }
+    void setServerHost(const std::string& host) const {
+        platform::ProfileFile(m_install.settingsFile).writeString("SERVER", "HOSTNAME", host);
+    }
+    // Logon records and data locks left on the server.
+    std::string leftBehind() const {
+        return serverValue("SELECT (SELECT COUNT(*) FROM LOGONUSERLIST) || '/' || "
+                           "(SELECT COUNT(*) FROM DATALIST WHERE DATALOCK<>0) FROM RDB$DATABASE");
+    }
+
+    static constexpr std::uint16_t kServerPort = 3050;
+};
+
+TEST_F(ExportToolServerTest, ClientServerModeWritesTheSameFileAsStandAlone) {
+    for (const int rec : {1, 2}) {
+        SCOPED_TRACE(rec);
+        const std::string standAlone = m_temp.path() + "/out/standalone.xml";
+        const ProcessResult local = runExport({"--operator", "10", "--data", std::to_string(rec), "--out", standAlone},
+                                              {{kOperatorVariable, "kanri"}});
+        ASSERT_EQ(local.exitCode, 0) << local.err;
+        const ProcessResult server =
+            runExport({"--server", "--operator", "10", "--data", std::to_string(rec), "--out", m_out, "--verbose"},
+                      {{kOperatorVariable, "kanri"}});
+        ASSERT_EQ(server.exitCode, 0) << server.err;
+        EXPECT_NE(server.err.find("データに接続しました: " + dataFolder(rec)), std::string::npos) << server.err;
+        EXPECT_EQ(readFile(m_out), readFile(standAlone));
+        EXPECT_EQ(leftBehind(), "0/0");
+    }
+
+    // Data locked by another operator is refused before anything is marked or written.
+    writeFile(m_out, "old");
+    serverExec("UPDATE DATALIST SET DATALOCK=11 WHERE REC=1");
+    const ProcessResult locked =
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(locked.exitCode, 2) << locked.err;
+    EXPECT_NE(locked.err.find("このデータはデータロック中のため処理が行えません。"), std::string::npos) << locked.err;
+    EXPECT_NE(locked.err.find("事務所　一郎"), std::string::npos) << locked.err;
+    EXPECT_EQ(readFile(m_out), "old");
+    EXPECT_EQ(serverValue("SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
+}
+
+// A connection cut while the data is being opened (the run waits for the data password
+// with the data attached) or while the export reads the register: the fatal message,
+// the program's result code, the old file untouched, and nothing left that keeps the
+// operator or the data from the next run.
+TEST_F(ExportToolServerTest, ACutConnectionEndsTheRunAndTheNextRunWorks) {
+    bench::fillRegister(m_install.dataDir + "/0004/" + install::kDataDatabaseFile, install::kDatabaseUser,
+                        install::kDatabasePassword, 20000);
+    struct Case {
+        const char* name;
+        int rec;
+        const char* cutAfter;
+        const char* input;
+    };
+    const std::vector<Case> cases = {
+        {"data opening", 3, "データのパスワードを読み込みます", "Aoba2020\n"},
+        {"export", 4, "中間ファイルを作成しています", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_out, "old");
+        zeruba::test::LoopbackRelay relay(kServerPort);
+        setServerHost("127.0.0.1/" + std::to_string(relay.port()));
+        ExportProcess process(withInstallation({"--server", "--operator", "10", "--data", std::to_string(c.rec),
+                                                "--out", m_out, "--verbose"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError(c.cutAfter)) << process.wait().err;
+        relay.cut();
+        process.input(c.input);
+        const ProcessResult r = process.wait(60);
+        EXPECT_EQ(r.exitCode, db::kFatalDbStopExitCode) << r.err;
+        EXPECT_NE(r.err.find("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
+                             "切断されました。"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+
+        // The next run, straight to the server, takes the logon record over and
+        // releases everything.
+        setServerHost("localhost");
+        const ProcessResult next =
+            runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(leftBehind(), "0/0");
     }
 }
 

@@ -50,12 +50,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         "else $XDG_DATA_HOME, else ~/.local/share).",
         "DIR");
     const QCommandLineOption verbose("verbose", "Report each step on standard error.");
+    const QCommandLineOption server("server",
+                                    "Client/server mode: log in and read the data through the database server "
+                                    "of the server settings file's SERVER section (the data folder is a folder "
+                                    "on that server).");
     const QCommandLineOption deadline(
         "deadline",
         QString("Seconds the database work may go without progress before it counts as hung (default %1).")
             .arg(kDefaultDeadlineSeconds),
         "SECONDS");
-    parser.addOptions({help, operatorCode, data, out, installation, verbose, deadline});
+    parser.addOptions({help, operatorCode, data, out, installation, verbose, server, deadline});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -83,6 +87,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     options.outFile = text(parser.value(out));
     options.installation = text(parser.value(installation));
     options.verbose = parser.isSet(verbose);
+    options.server = parser.isSet(server);
     if (parser.isSet(deadline)) {
         bool ok = false;
         options.deadlineSeconds = parser.value(deadline).toInt(&ok);

@@ -20,6 +20,9 @@ struct ExportOptions {
     std::string outFile;      // the intermediate file
     std::string installation; // the common application data folder; empty: the default
     bool verbose = false;     // step lines on stderr
+    // Client/server mode: the login and the data through the database server of the
+    // SERVER section of the server settings file; the data folder is the server's.
+    bool server = false;
     // The longest the database work may go without a sign of progress before it counts
     // as hung (seconds).
     int deadlineSeconds = kDefaultDeadlineSeconds;
