@@ -60,6 +60,19 @@ platform::InputRequest nameRequest(const char* caption, const char* prompt, cons
 
 } // namespace
 
+TPlaceChoice ChoosePlace(const IDataPlaceSource& places, std::int32_t remembered) {
+    TPlaceChoice choice;
+    choice.index = places.IndexOfPlace(remembered);
+    if (choice.index < 0) {
+        choice.index = places.IndexOfPlace(0);
+        choice.path = places.PlacePathOf(0);
+        return choice;
+    }
+    choice.place = places.PlaceRecAt(choice.index);
+    choice.path = places.PlacePathAt(choice.index);
+    return choice;
+}
+
 DataPlaces::DataPlaces(db::TDM& dm) : m_dm(dm) {}
 
 void DataPlaces::seed() {

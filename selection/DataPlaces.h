@@ -48,6 +48,16 @@ public:
     virtual std::string PlacePathOf(std::int32_t place) const = 0;
 };
 
+// The place the data selection screen works in, as its drop-down shows it.
+struct TPlaceChoice {
+    int index = -1; // in the drop-down (the loaded places); -1 when even place 0 is not listed
+    std::int32_t place = 0;
+    std::string path;
+};
+// After the drop-down was filled (GetPlaceNames) or the places dialog closed: the
+// remembered place when it is still in use, otherwise place 0 and its folder.
+TPlaceChoice ChoosePlace(const IDataPlaceSource& places, std::int32_t remembered);
+
 // The captions and states of the dialog's buttons for the current row.
 struct TPlaceKeyCaptions {
     std::string f2;

@@ -171,10 +171,23 @@ TEST_F(DataPlacesTest, RenamingAndRemovingKeepTheFolderAndPlaceZeroStays) {
     EXPECT_EQ(serverValue("SELECT NAME FROM DATAPLACEMAN WHERE REC=2"), "");
     EXPECT_TRUE(fs::is_directory(placeFolder(2))) << "the folder stays";
 
-    // Named again, the place gets fresh free rows.
+    // The selection screen that worked in the removed place falls back to place 0.
+    places.GetPlaceNames();
+    const TPlaceChoice fallback = ChoosePlace(places, 2);
+    EXPECT_EQ(fallback.place, 0);
+    EXPECT_EQ(fallback.index, 0);
+    EXPECT_EQ(fallback.path, m_folder);
+
+    // Named again, the place gets fresh free rows, and the screen may keep it.
     m_ui.addAnswer("再開");
+    ASSERT_TRUE(places.LoadPlaces(false));
     ASSERT_TRUE(places.NewPlace(2));
     EXPECT_EQ(count("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), 120);
+    places.GetPlaceNames();
+    const TPlaceChoice kept = ChoosePlace(places, 2);
+    EXPECT_EQ(kept.place, 2);
+    EXPECT_EQ(kept.index, 1);
+    EXPECT_EQ(kept.path, placeFolder(2));
 }
 
 TEST_F(DataPlacesTest, MovingARowRewritesOnlyThePositionsThatChanged) {
