@@ -5,6 +5,8 @@
 
 #include "selection/DataPlaces.h"
 #include "DataListServerFixture.h"
+#include "db/ErrorReport.h"
+#include "tests/support/LoopbackRelay.h"
 
 #include <filesystem>
 
@@ -216,6 +218,50 @@ TEST_F(DataPlacesTest, MovingARowRewritesOnlyThePositionsThatChanged) {
     EXPECT_EQ(serverValue("SELECT NAME FROM DATAPLACEMAN WHERE REC=80"), "other");
     for (const TDataPlaceRec& place : places.places()) {
         EXPECT_EQ(place.Change, kPlaceUnchanged);
+    }
+}
+
+// A connection cut before the places or a place's data list is loaded ends the loading
+// process through the fatal stop, with the one network message and its result code.
+TEST_F(DataPlacesTest, ACutConnectionDuringALoadEndsTheProcess) {
+    if (!m_dm) {
+        return;
+    }
+    m_ui.addAnswer("支店");
+    {
+        DataPlaces places(*m_dm);
+        ASSERT_TRUE(places.LoadPlaces(false));
+        ASSERT_TRUE(places.NewPlace(1));
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"places", {"places"}},
+        {"data list of place 0", {"list", "0"}},
+        {"data list of place 1", {"list", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeruba::test::LoopbackRelay relay(3050);
+        const std::string tag = std::to_string(&c - cases.data());
+        const std::string messages = m_temp.path() + "/messages" + tag + ".txt";
+        const std::string go = m_temp.path() + "/go" + tag;
+        std::vector<std::string> args = {"127.0.0.1/" + std::to_string(relay.port()), m_folder,
+                                         m_temp.path() + "/log" + tag, messages, go};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        zeruba::test::BackgroundProcess probe(zeruba::test::binDir() + "/test_selection_probe", args);
+        ASSERT_TRUE(probe.waitForLine("ATTACHED", 30).has_value());
+        relay.cut();
+        zeruba::test::writeFile(go, "");
+        const zeruba::test::ProcessResult result = probe.wait(30);
+        EXPECT_EQ(result.exitCode, db::kFatalDbStopExitCode) << result.out << result.err;
+        EXPECT_EQ(result.out.find("LOADED"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("PLACES"), std::string::npos) << result.out;
+        const std::vector<std::string> shown = zeruba::test::readLines(messages);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Firebirdサービス(RDBMS)との通信が切断されました。"), std::string::npos) << shown[0];
     }
 }
 
