@@ -153,6 +153,10 @@ TEST_F(ServerFixture, ServerFileOperationsActOnlyInsideTheDataFolders) {
     EXPECT_TRUE(m_dm->RemoveDirAt(m_folder + "/new", false, where));
     EXPECT_FALSE(fs::exists(m_folder + "/new"));
     EXPECT_TRUE(m_dm->ServerFileOperation("dexist", m_dataFolder, "")) << "the mode in any case";
+    // Where 2 goes to the server as 1 does; any other value does nothing.
+    EXPECT_TRUE(m_dm->FileExistsAt(m_dataFolder + "/vnacc.fdb", 2));
+    EXPECT_FALSE(m_dm->FileExistsAt(outside + "/secret.txt", 2));
+    EXPECT_FALSE(m_dm->DirExistsAt(m_dataFolder, 3));
 
     // Every refusal is the plain failure result, without a message.
     const std::vector<std::string> refused = {
