@@ -1032,6 +1032,42 @@ TEST_F(ExportToolServerTest, ClientServerModeWritesTheSameFileAsStandAlone) {
     EXPECT_EQ(serverValue("SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
 }
 
+// A data set in the list of another data place: its data list number is looked up in
+// that place's list.
+TEST_F(ExportToolServerTest, ADataListNumberOfAPlaceIsLookedUpInThatPlacesList) {
+    const std::string place = m_install.dataDir + "01";
+    serverExec("INSERT INTO DATAPLACEMAN(REC,ORDERKBN,NAME,PATH) VALUES(1,2,'支店','" + place + "')");
+    EXPECT_EQ(serverValue("SELECT COUNT(*) FROM SP_DATALIST_INSERT(1,'" + place + "',3)"), "3");
+    serverExec("UPDATE DATALIST_EX SET ENTTEXT='みなと' WHERE DATAPLACEREC=1 AND REC=2");
+    // The data set of row 1 of place 0, copied into the folder of row 2 of place 1 as
+    // the server's user.
+    fs::create_directories(place + "/0002");
+    fs::copy_file(dataFolder(1) + "/" + install::kDataDatabaseFile, place + "/0002/" + install::kDataDatabaseFile);
+    for (const std::string& path :
+         {place, place + "/0002", place + "/0002/" + std::string(install::kDataDatabaseFile)}) {
+        ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+    }
+
+    const std::string standard = m_temp.path() + "/out/standard.xml";
+    ASSERT_EQ(
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", standard}, {{kOperatorVariable, "kanri"}})
+            .exitCode,
+        0);
+    const ProcessResult placed =
+        runExport({"--server", "--place", "1", "--operator", "10", "--data", "2", "--out", m_out, "--verbose"},
+                  {{kOperatorVariable, "kanri"}});
+    ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    EXPECT_NE(placed.err.find("データに接続しました: " + place + "/0002"), std::string::npos) << placed.err;
+    EXPECT_EQ(readFile(m_out), readFile(standard));
+
+    const ProcessResult missing =
+        runExport({"--server", "--place", "2", "--operator", "10", "--data", "2", "--out", m_out},
+                  {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("データ一覧に 2 番のデータはありません。"), std::string::npos) << missing.err;
+    EXPECT_EQ(leftBehind(), "0/0");
+}
+
 // A connection cut while the data is being opened (the run waits for the data password
 // with the data attached) or while the export reads the register: the fatal message,
 // the program's result code, the old file untouched, and nothing left that keeps the
@@ -1092,6 +1128,10 @@ TEST(ExportToolCommandLine, UsageErrorsAndHelp) {
         {{"--data", "1", "--out", "x.xml"}, 2, "missing option: --operator"},
         {{"--operator", "10", "--data", "1", "--out", "x.xml", "--password", "kanri"}, 2, "Unknown option 'password'"},
         {{"--operator", "10", "--data", "1", "--out", "x.xml", "extra"}, 2, "unexpected argument: extra"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "--place", "1"}, 2, "--place needs --server"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "--server", "--place", "100"},
+         2,
+         "--place takes a data place number from 0 to 99"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = zeruba::test::runProcess(zeruba::test::binDir() + "/zeruba-export", c.args,

@@ -59,7 +59,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QString("Seconds the database work may go without progress before it counts as hung (default %1).")
             .arg(kDefaultDeadlineSeconds),
         "SECONDS");
-    parser.addOptions({help, operatorCode, data, out, installation, verbose, server, deadline});
+    const QCommandLineOption place("place",
+                                   "With --server: the data place whose data list a data list number refers to "
+                                   "(0 to 99, default 0).",
+                                   "N");
+    parser.addOptions({help, operatorCode, data, out, installation, verbose, server, place, deadline});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -88,6 +92,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     options.installation = text(parser.value(installation));
     options.verbose = parser.isSet(verbose);
     options.server = parser.isSet(server);
+    if (parser.isSet(place)) {
+        bool ok = false;
+        options.place = parser.value(place).toInt(&ok);
+        if (!ok || options.place < 0 || options.place > 99) {
+            result.error = "--place takes a data place number from 0 to 99";
+            return result;
+        }
+        if (!options.server) {
+            result.error = "--place needs --server (stand-alone mode has no data places)";
+            return result;
+        }
+    }
     if (parser.isSet(deadline)) {
         bool ok = false;
         options.deadlineSeconds = parser.value(deadline).toInt(&ok);

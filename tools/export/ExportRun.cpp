@@ -408,8 +408,14 @@ std::string ExportRun::dataFolder() {
     try {
         fb::TransactionScope scope(m_dm->IBTransactionDEF);
         m_dm->IBSQLDEF.clear();
-        m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST");
-        m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        if (m_options.place > 0) {
+            m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST_EX");
+            m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID) AND (DATAPLACEREC=:DATAPLACEREC)");
+            m_dm->IBSQLDEF.setInt("DATAPLACEREC", m_options.place);
+        } else {
+            m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST");
+            m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        }
         m_dm->IBSQLDEF.setInt("REC", rec);
         m_dm->IBSQLDEF.setInt("GROUPID", config::SystemDef.GroupId);
         for (m_dm->IBSQLDEF.open(); !m_dm->IBSQLDEF.atEnd(); m_dm->IBSQLDEF.next()) {
