@@ -206,11 +206,11 @@ void TDataPlaceBox::pressKey(const QPushButton* button, bool (DataPlaces::*actio
         return;
     }
     const int row = currentRow();
-    runAction([this, row, action] {
-        if ((m_places.*action)(row)) {
-            m_grid->item(row, kColumnName)->setText(q(m_places.places()[static_cast<std::size_t>(row)].NAME));
-        }
-    });
+    runAction([this, row, action] { (m_places.*action)(row); });
+    // The row shows the place as the action left it, also when its save failed.
+    if (row >= 0 && row < m_grid->rowCount()) {
+        m_grid->item(row, kColumnName)->setText(q(m_places.places()[static_cast<std::size_t>(row)].NAME));
+    }
 }
 
 void TDataPlaceBox::moveRow(bool up) {

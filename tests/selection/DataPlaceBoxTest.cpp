@@ -3,6 +3,8 @@
 // captions, the keys and buttons, and closing by 閉じる or ESC.
 
 #include "config/SystemDef.h"
+#include "fb/Query.h"
+#include "fb/Transaction.h"
 #include "selection/TDataPlaceBox.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -98,6 +100,34 @@ TEST_F(DataPlaceBoxTest, KeysNameRemoveAndMovePlacesAndBareKeysDoNothing) {
     EXPECT_EQ(cell(1, 1), "");
     EXPECT_EQ(sysValue("SELECT COUNT(*) FROM DATALIST_EX WHERE DATAPLACEREC=2"), "0");
     EXPECT_EQ(button("btnF2")->text(), "F2:新規作成");
+}
+
+// A save that fails (another computer holds the place's row) is shown with its text;
+// the grid shows the change and its mark stays, so that the next save writes it.
+TEST_F(DataPlaceBoxTest, AFailedSaveIsShownAndKeptForTheNextSave) {
+    m_box->PreparePlaces(0);
+    {
+        std::unique_ptr<fb::Database> other = attach(systemDbFile());
+        fb::Transaction holding(*other);
+        holding.start();
+        fb::Query lock(*other, holding);
+        lock.add("UPDATE DATAPLACEMAN SET NAME=NAME WHERE REC=0");
+        lock.execute();
+        m_ui.addAnswer("本店");
+        release(Qt::Key_F3);
+        ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+        EXPECT_NE(m_ui.messageTexts()[0].find("update conflicts with concurrent update"), std::string::npos)
+            << m_ui.messageTexts()[0];
+        EXPECT_EQ(cell(0, 1), "本店");
+        EXPECT_EQ(m_box->places().places()[0].Change, kPlaceChanged);
+        holding.rollback();
+    }
+    EXPECT_EQ(sysValue("SELECT NAME FROM DATAPLACEMAN WHERE REC=0"), m_systemFolder);
+    // Moving the next row saves both.
+    m_box->grid()->setCurrentCell(1, 1);
+    button("btnUp")->click();
+    EXPECT_EQ(sysValue("SELECT NAME FROM DATAPLACEMAN WHERE REC=0"), "本店");
+    EXPECT_EQ(sysValue("SELECT ORDERKBN FROM DATAPLACEMAN WHERE REC=0"), "2");
 }
 
 TEST_F(DataPlaceBoxTest, EscapeClosesWithCancelAndCloseWithOk) {
