@@ -235,6 +235,24 @@ TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
     EXPECT_TRUE(m_ui.messageTexts().empty());
 }
 
+// A backup that is not written to its target directly is moved there by the server's
+// file procedures: inside the data folders only.
+TEST_F(ServerFixture, ABackupIsMovedIntoPlaceByTheServer) {
+    const std::string database = m_dataFolder + "/vnacc.fdb";
+    const std::string target = m_folder + "/saved/vnacc.fbk";
+    ASSERT_TRUE(m_dm->BackupFDB(TProtocol::Tcp, "localhost", false, target, database)) << m_ui.messageTexts().at(0);
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_GT(fs::file_size(target), 0u);
+    EXPECT_FALSE(fs::exists(m_dataFolder + "/vnacc.fb_"));
+
+    const std::string outside = m_temp.path() + "/outside.fbk";
+    EXPECT_FALSE(m_dm->BackupFDB(TProtocol::Tcp, "localhost", false, outside, database));
+    ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+    EXPECT_NE(m_ui.messageTexts()[0].find("データベースバックアップファイルのMoveに失敗しました。"), std::string::npos)
+        << m_ui.messageTexts()[0];
+    EXPECT_FALSE(fs::exists(outside));
+}
+
 TEST_F(ServerFixture, DroppingThroughTheLoopbackAddressUsesTheNetworkForm) {
     EXPECT_TRUE(m_dm->AccDatDropDatabase("127.0.0.1", m_dataFolder));
     EXPECT_FALSE(fs::exists(m_dataFolder + "/vnacc.fdb"));
