@@ -224,6 +224,16 @@ void TDataSentakuLogic::Prepare() {
     SetCurrentRow(RowOfDataPath() >= 0 ? RowOfDataPath() : 0);
 }
 
+void TDataSentakuLogic::StopConditions() {
+    TDataKensakuRec none;
+    none.OPCODE = m_conditions.OPCODE;
+    none.LISTTYPE = m_conditions.LISTTYPE;
+    none.SortCol = m_conditions.SortCol;
+    none.SortType = m_conditions.SortType;
+    m_conditions = none;
+    Reload();
+}
+
 void TDataSentakuLogic::loadPlaces() {
     m_places = m_placeSource->PlacesInUse();
     if (m_places.empty()) {

@@ -165,6 +165,8 @@ public:
     void Prepare();
     // Whether the "検索解除" button is enabled: the conditions are in use.
     bool ConditionsInUse() const { return m_conditions.JYOKENUSE == 1; }
+    // "検索解除": the list is shown without conditions (the sort stays).
+    void StopConditions();
     const TDataKensakuRec& Conditions() const { return m_conditions; }
     // Whether the cloud button is shown (cloud sharing offered and the type allows it).
     bool CloudButtonShown() const { return m_cloudButtonShown; }

@@ -7,6 +7,7 @@
 #include "db/TDM.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "selection/DataSentakuSeams.h"
 #include "selection/ScreenCursor.h"
 #include "selection/TDataSyosaiInfoBox.h"
 
@@ -63,7 +64,10 @@ TDataSentakuBox::TDataSentakuBox() {
         if (db::DM == nullptr) {
             throw std::runtime_error("no database module");
         }
+        m_placeSource = MakeDataPlaceSource(*db::DM);
         m_logic = std::make_unique<TDataSentakuLogic>(*db::DM);
+        m_logic->SetPlaceSource(m_placeSource.get());
+        InstallKyoyuSteps(*m_logic, this);
         build();
     } catch (const std::exception& e) {
         db::ShowErrorDetail("TDataSentakuBox.FormCreate", e.what());
@@ -208,6 +212,16 @@ void TDataSentakuBox::build() {
     });
     connect(m_placeCombo, qOverload<int>(&QComboBox::activated), this, [this](int index) { placeActivated(index); });
     connect(m_placeButton, &QPushButton::clicked, this, [this] { placeSettings(); });
+    connect(m_searchOffButton, &QPushButton::clicked, this, [this] {
+        m_logic->StopConditions();
+        m_searchOffButton->setEnabled(false);
+        redraw();
+    });
+    // TODO: the search conditions dialog TDataListKensakuBox and the cloud share settings.
+    for (QPushButton* b : {m_searchButton, m_cloudButton}) {
+        connect(b, &QPushButton::clicked, this,
+                [b] { platform::showInfo(withCaption(kNotInThisProgramFunction, b->text().toStdString())); });
+    }
     m_searchTimer.setSingleShot(true);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] { searchTimeout(); });
     for (QWidget* w : {static_cast<QWidget*>(m_refreshButton), static_cast<QWidget*>(m_infoButton),

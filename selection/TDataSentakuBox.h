@@ -73,6 +73,7 @@ private:
     void placeSettings();
     void fillPlaces();
 
+    std::unique_ptr<TDataPlaceSource> m_placeSource;
     std::unique_ptr<TDataSentakuLogic> m_logic;
     QWidget* m_placePanel = nullptr;
     QComboBox* m_placeCombo = nullptr;

@@ -534,6 +534,55 @@ TEST_F(DataSentakuScreen, DestinationTypesRefuseDataAndTheCurrentData) {
     EXPECT_TRUE(IsBlankKeyCaption(logic->KeyCaptions()[3]));
 }
 
+TEST_F(DataSentakuScreen, ClosingRecordsTheChosenDataForTheOperatorExceptForADestination) {
+    db::test::execSql(db(), "INSERT INTO SYSDEF(OPCODE) VALUES(100010001)");
+    putNamed(2, "A01");
+    putData(2);
+    putFree(3);
+    auto logic = prepared(wizardParams());
+    logic->SetCurrentRow(rowOfRec(*logic, 2));
+    ASSERT_EQ(logic->Select(), TScreenAction::Close);
+    logic->Closing();
+    EXPECT_EQ(value("SELECT DATADIR FROM SYSDEF WHERE OPCODE=100010001"), folderOf(2));
+
+    // A destination choice neither records the folder nor keeps automation switched off.
+    config::SystemDef.KyoyuDataAuto = true;
+    config::SystemDef.DataPath = "/other";
+    logic = prepared("SyoriType=2");
+    EXPECT_FALSE(config::SystemDef.KyoyuDataAuto);
+    logic->SetCurrentRow(rowOfRec(*logic, 3));
+    ASSERT_EQ(logic->Select(), TScreenAction::Close);
+    logic->Closing();
+    EXPECT_TRUE(config::SystemDef.KyoyuDataAuto);
+    EXPECT_EQ(value("SELECT DATADIR FROM SYSDEF WHERE OPCODE=100010001"), folderOf(2));
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(DataSentakuScreen, SavedConditionsFilterUntilTheyAreStopped) {
+    db::test::execSql(db(), "INSERT INTO KENSAKUJYOKEN(OPCODE,LISTTYPE,JYOKENUSE,DATACODE,SORTCOL,SORTTYPE) "
+                            "VALUES(100010001,0,1,'A',0,0)");
+    putNamed(2, "A01");
+    putNamed(3, "B01");
+    auto logic = prepared("SyoriType=0");
+    EXPECT_TRUE(logic->ConditionsInUse());
+    EXPECT_EQ(logic->Rows().size(), 1u);
+    logic->StopConditions();
+    EXPECT_FALSE(logic->ConditionsInUse());
+    EXPECT_EQ(logic->Rows().size(), 2u);
+}
+
+TEST_F(DataSentakuScreen, TheCloseBoxOfTheStartingSelectionAsksToEndTheApplication) {
+    config::SystemDef.AppName = "会計";
+    auto logic = prepared("SyoriType=1");
+    m_ui.setAnswers({"No", "Yes"});
+    EXPECT_EQ(logic->CloseBox(), std::nullopt);
+    EXPECT_EQ(logic->CloseBox(), std::optional<int>(3));
+    EXPECT_EQ(messages(), (std::vector<std::string>(2, "会計を終了します。よろしいですか？")));
+    // Other types close as with ESC.
+    logic = prepared(wizardParams());
+    EXPECT_EQ(logic->CloseBox(), std::optional<int>(2));
+}
+
 // --- The screen, launched by its process name ---
 
 // Runs act on the data selection screen once it is shown modally by the launch.
@@ -638,12 +687,16 @@ TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     config::SystemDef.DataDir = demo.dataDir;
     config::SystemDef.DataRoot = demo.dataRoot;
     config::SystemDef.DataPath = demo.dataDir + "/0002";
+    // One data set marked damaged by an earlier check.
+    db::test::execSql(*attach(demo.systemDatabase), "UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=3");
 
     std::vector<std::string> clipped;
     int rows = 0;
+    bool damagedRed = false;
     const int result = launchAndRun(dataSentakuParamText(1, "15"), [&](TDataSentakuBox& box) {
         auto* grid = box.findChild<QTableWidget*>("grdDataList");
         rows = grid->rowCount();
+        damagedRed = grid->item(rowOfRec(*box.logic(), 3), gridcol::kName)->background().color() == QColor(255, 0, 0);
         const QFontMetrics headerFont(grid->horizontalHeader()->font());
         for (int c = 0; c < grid->columnCount(); ++c) {
             if (grid->isColumnHidden(c)) {
@@ -672,6 +725,7 @@ TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     });
     EXPECT_EQ(result, 2) << testing::PrintToString(messages());
     EXPECT_GT(rows, 0);
+    EXPECT_TRUE(damagedRed);
     EXPECT_EQ(clipped, std::vector<std::string>{});
 }
 
