@@ -554,7 +554,10 @@ TScreenAction TDataSentakuLogic::Select() {
     }
     TFolderOutcome outcome = TFolderOutcome::NotUsable;
     try {
-        outcome = checkFolderOrVerify(m_pendingFolder);
+        // Shared data not taken out has no local copy yet: with automation on it is taken
+        // out after the choice, so its shared copy is what must be usable now.
+        const bool takenOutLater = rec.NETDRIVE == 1 && rec.KYOYULOCK == 0;
+        outcome = checkFolderOrVerify(takenOutLater ? rec.PASNAME : m_pendingFolder);
     } catch (const EDataFolderError& e) {
         platform::showError(e.what());
         return TScreenAction::Stay;

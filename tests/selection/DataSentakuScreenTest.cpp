@@ -261,6 +261,22 @@ TEST_F(DataSentakuScreen, SelectingAUsableRowPutsItsFolderInDataPath) {
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(DataSentakuScreen, SharedDataNotTakenOutIsChosenOnlyWithAutomation) {
+    const std::string shared = putData(40); // the shared copy, in a folder of its own
+    putRow({.rec = 4, .name = "共有", .company = "共有", .folder = shared, .netDrive = 1, .startYear = 2024});
+    config::SystemDef.DataDir = m_temp.path() + "/local";
+    auto logic = prepared(wizardParams());
+    logic->SetCurrentRow(rowOfRec(*logic, 4));
+    EXPECT_EQ(logic->Select(), TScreenAction::Stay); // F12 is blank: nothing happens
+    EXPECT_TRUE(messages().empty());
+
+    config::SystemDef.KyoyuDataAuto = true;
+    EXPECT_EQ(logic->Select(), TScreenAction::Close);
+    EXPECT_EQ(config::SystemDef.DataPath, m_temp.path() + "/local/0004");
+    EXPECT_EQ(config::SystemDef.DataListPath, shared);
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(DataSentakuScreen, AFreeRowOrAFolderThatLostItsDataIsNeverChosen) {
     putFree(3);
     putNamed(4, "D01");
