@@ -7,6 +7,7 @@
 #include "DataListFixture.h"
 
 #include "config/SystemDef.h"
+#include "controls/TxAnimeProgressDialog.h"
 #include "db/DataCheckHook.h"
 #include "db/SysDefRec.h"
 #include "db/TDataInfomation.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -688,6 +690,47 @@ TEST_F(DataSentakuBoxScreen, HeadersAndTypedCodesMoveThroughTheGrid) {
     EXPECT_TRUE(boxHidden);
     // Sorted by year descending: 2 (30), 4 (20), 3 (10); from row 0 the next "AB" is 4.
     EXPECT_EQ(afterSearch, (std::vector<int>{4}));
+}
+
+// Presses the キャンセル button of every progress dialog as soon as it shows, and notes
+// its caption and text.
+class CancelProgressOnShow : public QObject {
+public:
+    std::vector<std::string> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* form = qobject_cast<controls::TxProgressForm*>(watched); form != nullptr) {
+                seen.push_back(form->windowTitle().toStdString() + "|" + form->infoLabel()->text().toStdString());
+                QMetaObject::invokeMethod(form->cancelButton(), "click", Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(DataSentakuBoxScreen, TheRefreshStopsWhenItsProgressDialogIsCancelled) {
+    for (int rec = 2; rec <= 30; ++rec) {
+        putNamed(rec, "A" + std::to_string(rec));
+    }
+    CancelProgressOnShow watch;
+    qApp->installEventFilter(&watch);
+    m_ui.setAnswers({"Yes"});
+    bool backAfter = false;
+    const int result = launchAndRun(dataSentakuParamText(1, "15"), [&](TDataSentakuBox& box) {
+        box.findChild<QPushButton*>("btnRefresh")->click();
+        backAfter = box.isVisible();
+        QTest::keyRelease(box.findChild<QTableWidget*>("grdDataList"), Qt::Key_Escape);
+    });
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(backAfter);
+    EXPECT_EQ(watch.seen, (std::vector<std::string>{"更新中|データリストの更新中…"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{kRefreshQuestion}));
+    // Folders without data become free rows when refreshed; the cancel came while the
+    // dialog opened, before the first row.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DATALIST WHERE ENTTEXT<>''"), 29);
 }
 
 // The demo installation's list as the wizard sees it: every header, key caption and
