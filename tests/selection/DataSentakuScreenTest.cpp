@@ -601,6 +601,56 @@ TEST_F(DataSentakuScreen, TheCloseBoxOfTheStartingSelectionAsksToEndTheApplicati
     EXPECT_EQ(logic->CloseBox(), std::optional<int>(2));
 }
 
+// Data places given by the test; the settings dialog removes place 2.
+class TestPlaces : public TDataPlaceSource {
+public:
+    std::vector<TDataPlaceItem> places{{0, "標準", "/srv/data"}, {2, "東京", "/srv/tokyo"}};
+    int settingsShown = 0;
+    std::vector<TDataPlaceItem> PlacesInUse() override { return places; }
+    void ShowPlaceSettings() override {
+        ++settingsShown;
+        places.pop_back();
+    }
+};
+
+TEST_F(DataSentakuScreen, ClientServerListsFollowTheDataPlace) {
+    config::SystemMode = 1;
+    putFreeRows("/srv/tokyo", 3, 2);
+    putNamed(5, "S01");
+    db::SysDefRec.ServerDataPlace = 2;
+    TestPlaces places;
+    auto logic = std::make_unique<TDataSentakuLogic>(*m_dm);
+    logic->SetPlaceSource(&places);
+    logic->SetParams(ParamList::fromText("SyoriType=0"));
+    logic->Prepare();
+    // The remembered place and its list.
+    EXPECT_EQ(logic->Place(), 2);
+    EXPECT_EQ(logic->PlaceFolder(), "/srv/tokyo");
+    EXPECT_EQ(logic->Places().size(), 2u);
+    EXPECT_EQ(logic->Rows().size(), 3u);
+    EXPECT_EQ(logic->Columns()[gridcol::kLock].width, 32);
+    EXPECT_EQ(logic->Columns()[gridcol::kShared].width, 0);
+
+    logic->BeginPlaceChange();
+    EXPECT_FALSE(logic->Responsive());
+    EXPECT_EQ(logic->KeyCaptions()[keybtn::kF12], "F12:");
+    logic->EndPlaceChange(0);
+    EXPECT_TRUE(logic->Responsive());
+    EXPECT_EQ(logic->Place(), 0);
+    ASSERT_EQ(logic->Rows().size(), 1u);
+    EXPECT_EQ(logic->RecOf(0).REC, 5);
+
+    logic->EndPlaceChange(2);
+    logic->PlaceSettings();
+    EXPECT_EQ(places.settingsShown, 1);
+    EXPECT_EQ(logic->Place(), 0); // the chosen place went: back to place 0 and its list
+    EXPECT_EQ(logic->Rows().size(), 1u);
+
+    logic->EndPlaceChange(2);
+    logic->Closing();
+    EXPECT_EQ(db::SysDefRec.ServerDataPlace, 0);
+}
+
 // --- The screen, launched by its process name ---
 
 // Runs act on the data selection screen once it is shown modally by the launch.
