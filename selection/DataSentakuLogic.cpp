@@ -6,6 +6,7 @@
 #include "db/SysDefRec.h"
 #include "db/TDM.h"
 #include "fb/DbError.h"
+#include "fb/TransactionScope.h"
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
@@ -437,10 +438,11 @@ bool TDataSentakuLogic::CloudButtonEnabled() const {
 }
 
 void TDataSentakuLogic::ShowStatusBox(const std::vector<std::string>& redLines, const std::string& folderCaption,
-                                      const std::string& folder, std::int32_t opCode, const std::string& opName) {
+                                      const std::string& folder, std::int32_t opCode, const std::string& opName,
+                                      const std::string& title) {
     platform::TMessage2InfoRec box;
     platform::InitMessageInfo(platform::kMessage2Warning, box);
-    box.title = kStatusBoxTitle;
+    box.title = title;
     std::size_t line = 0;
     for (const std::string& red : redLines) {
         if (line < 2) {
@@ -962,6 +964,44 @@ void TDataSentakuLogic::KyoyuStoreBack() {
     if (SharedButtonState().store && OnKyoyuStoreBack) {
         OnKyoyuStoreBack(*this);
     }
+}
+
+void TDataSentakuLogic::ToggleDataLock() {
+    if (config::SystemMode == 0 || m_current < 0 || !m_responsive) {
+        return;
+    }
+    TDataListRec& rec = mutableRecOf(m_current);
+    if (isFreeRow(rec)) {
+        return;
+    }
+    const std::int32_t self = config::SystemDef.OperatorCode;
+    if (rec.DATALOCK != 0 && rec.DATALOCK != self) {
+        std::string holder;
+        try {
+            fb::TransactionScope scope(m_dm.IBTransactionDEF);
+            fb::Query query(m_dm.IBDatabaseDEF, m_dm.IBTransactionDEF);
+            // OPERATOR keeps the login code within the group.
+            const std::int32_t modulus = config::SystemDef.GroupId * 10000;
+            query.add("SELECT OPNAME FROM OPERATOR WHERE (GROUPID=:GROUPID) AND (OPCODE=:OPCODE)");
+            query.setInt("GROUPID", config::SystemDef.GroupId);
+            query.setInt("OPCODE", modulus > 0 ? rec.DATALOCK % modulus : rec.DATALOCK);
+            query.open();
+            if (!query.atEnd()) {
+                holder = query.field("OPNAME").asText();
+            }
+            query.close();
+            scope.commit();
+        } catch (const fb::DbError& e) {
+            db::ReportDbError(e, "TDataSentakuBox.DataLock", "");
+        }
+        ShowStatusBox({kLockedByOtherText}, "【データフォルダ】", rec.PASNAME, rec.DATALOCK, holder, kLockBoxTitle);
+        return;
+    }
+    rec.DATALOCK = rec.DATALOCK == 0 ? self : 0;
+    m_list->UpdateDataListRecord(rec, true);
+    const int row = m_current;
+    drawGrid();
+    SetCurrentRow(row);
 }
 
 void TDataSentakuLogic::BeginPlaceChange() {

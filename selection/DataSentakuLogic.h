@@ -118,6 +118,8 @@ constexpr const char* kBadFolderMessage = "データフォルダパスが不正�
 constexpr const char* kNotTakenOutMessage =
     "このデータは共有サーバーに保管されています。\r共有取得を実行してから選択して下さい。";
 constexpr const char* kStatusBoxTitle = "選択データの状態";
+constexpr const char* kLockBoxTitle = "ロックデータの状態";
+constexpr const char* kLockedByOtherText = "このデータは違うオペレータによりロックされているため解除は行えません。";
 constexpr const char* kStatusRefusedText = "このデータは%sのため処理が行えません。";
 constexpr const char* kInUseRecoveryText = "前回、異常終了した場合は情報ボタンを押してデータの状態を回復して下さい。";
 constexpr const char* kNotResponsiveMessage = "データリストが応答状態ではないので処理は行えません。";
@@ -230,7 +232,13 @@ public:
     bool StateAllowed(const db::TDataInfomationRec& rec, const std::string& folder);
     // The status box: title "選択データの状態", the red text(s) and the folder and operator lines.
     static void ShowStatusBox(const std::vector<std::string>& redLines, const std::string& folderCaption,
-                              const std::string& folder, std::int32_t opCode, const std::string& opName);
+                              const std::string& folder, std::int32_t opCode, const std::string& opName,
+                              const std::string& title = kStatusBoxTitle);
+
+    // --- The data lock (client/server, a click in the 鍵 column) ---
+    // Locks the current row's data for the logged-in operator or releases the operator's
+    // own lock; a lock of another operator gives the status box and stays.
+    void ToggleDataLock();
 
     // --- Refreshing ---
     // "更新": the question, then every row with progress; false when nothing was refreshed.

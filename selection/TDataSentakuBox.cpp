@@ -191,6 +191,12 @@ void TDataSentakuBox::build() {
 
     connect(m_grid, &QTableWidget::currentCellChanged, this, [this] { currentRowChanged(); });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { select(); });
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int, int column) {
+        if (column == gridcol::kLock && m_logic->SyoriType() != kSyoriTypeLinkedSelect) {
+            m_logic->ToggleDataLock();
+            redraw();
+        }
+    });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (m_logic->SortByColumn(column)) {
             redraw();

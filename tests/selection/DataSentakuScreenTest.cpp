@@ -651,6 +651,32 @@ TEST_F(DataSentakuScreen, ClientServerListsFollowTheDataPlace) {
     EXPECT_EQ(db::SysDefRec.ServerDataPlace, 0);
 }
 
+TEST_F(DataSentakuScreen, TheDataLockIsTheOperatorsOwn) {
+    config::SystemMode = 1;
+    db::test::execSql(db(), "INSERT INTO OPERATOR(GROUPID,OPCODE,OPNAME) VALUES(10000,7,:NAME)", {{"NAME", "佐藤"}});
+    putNamed(2, "A01");
+    putNamed(3, "B01");
+    db::test::execSql(db(), "UPDATE DATALIST SET DATALOCK=100000007 WHERE REC=3");
+    auto logic = prepared("SyoriType=0");
+
+    logic->SetCurrentRow(rowOfRec(*logic, 2));
+    logic->ToggleDataLock();
+    EXPECT_EQ(value("SELECT DATALOCK FROM DATALIST WHERE REC=2"), "100010001");
+    EXPECT_EQ(logic->Rows()[static_cast<std::size_t>(logic->CurrentRow())].DATALOCK, 100010001);
+    logic->ToggleDataLock();
+    EXPECT_EQ(value("SELECT DATALOCK FROM DATALIST WHERE REC=2"), "0");
+
+    logic->SetCurrentRow(rowOfRec(*logic, 3));
+    logic->ToggleDataLock();
+    EXPECT_EQ(value("SELECT DATALOCK FROM DATALIST WHERE REC=3"), "100000007");
+    ASSERT_EQ(shown().size(), 1u);
+    const platform::TMessage2InfoRec box = shown()[0].message2;
+    EXPECT_EQ(box.title, "ロックデータの状態");
+    EXPECT_EQ(box.lines[0].text, kLockedByOtherText);
+    EXPECT_EQ(box.lines[5].text, "　7");
+    EXPECT_EQ(box.lines[8].text, "　佐藤");
+}
+
 // --- The screen, launched by its process name ---
 
 // Runs act on the data selection screen once it is shown modally by the launch.
