@@ -170,6 +170,7 @@ void TDataSentakuLogic::SetPlaceSource(TDataPlaceSource* source) {
 
 void TDataSentakuLogic::SetNewestDataVersion(int major, int minor, int revision) {
     m_newestVersion = {major, minor, revision};
+    colourRows();
 }
 
 void TDataSentakuLogic::Prepare() {

@@ -733,6 +733,15 @@ TEST_F(DataSentakuBoxScreen, F12SelectsAndEscCancels) {
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(config::SystemDef.DataPath, folderOf(3));
+
+    result = launchAndRun(params, [&](TDataSentakuBox& box) {
+        auto* grid = box.findChild<QTableWidget*>("grdDataList");
+        const QRect cell = grid->visualItemRect(grid->item(rowOfRec(*box.logic(), 2), gridcol::kName));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(config::SystemDef.DataPath, folderOf(2));
 }
 
 TEST_F(DataSentakuBoxScreen, HeadersAndTypedCodesMoveThroughTheGrid) {
@@ -824,13 +833,21 @@ TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     config::SystemDef.DataPath = demo.dataDir + "/0002";
     // One data set marked damaged by an earlier check.
     db::test::execSql(*attach(demo.systemDatabase), "UPDATE DATALIST SET DATA_STATUS=1 WHERE REC=3");
+    // And one that may not be updated although a newer version is installed.
+    db::test::execSql(*attach(demo.systemDatabase), "UPDATE DATALIST SET UPDATE_LOCK=1 WHERE REC=4");
 
     std::vector<std::string> clipped;
     int rows = 0;
     bool damagedRed = false;
+    bool prohibitedGrey = false;
     const int result = launchAndRun(dataSentakuParamText(1, "15"), [&](TDataSentakuBox& box) {
         auto* grid = box.findChild<QTableWidget*>("grdDataList");
+        const TDataListRec& fourth = box.logic()->RecOf(rowOfRec(*box.logic(), 4));
+        box.logic()->SetNewestDataVersion(fourth.VER_MAJOR, fourth.VER_MINOR1, fourth.VER_MINOR2 + 1);
+        box.redraw();
         rows = grid->rowCount();
+        prohibitedGrey =
+            grid->item(rowOfRec(*box.logic(), 4), gridcol::kName)->background().color() == QColor(192, 192, 192);
         damagedRed = grid->item(rowOfRec(*box.logic(), 3), gridcol::kName)->background().color() == QColor(255, 0, 0);
         const QFontMetrics headerFont(grid->horizontalHeader()->font());
         for (int c = 0; c < grid->columnCount(); ++c) {
@@ -861,6 +878,7 @@ TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     EXPECT_EQ(result, 2) << testing::PrintToString(messages());
     EXPECT_GT(rows, 0);
     EXPECT_TRUE(damagedRed);
+    EXPECT_TRUE(prohibitedGrey);
     EXPECT_EQ(clipped, std::vector<std::string>{});
 }
 
