@@ -26,6 +26,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 namespace zeruba::selection {
 
@@ -53,6 +54,18 @@ QPushButton* flatButton(const char* caption, const char* name, QWidget* parent) 
     button->setFocusPolicy(Qt::NoFocus);
     button->setMinimumWidth(64);
     return button;
+}
+
+// A slot that reports what it raises instead of letting it out of the event loop. It
+// takes the signal's arguments that f takes (Qt tries fewer arguments until one fits).
+template <class F> auto guarded(F f) {
+    return [f](auto&&... args) -> decltype(f(std::forward<decltype(args)>(args)...), void()) {
+        try {
+            f(std::forward<decltype(args)>(args)...);
+        } catch (const std::exception& e) {
+            db::ShowErrorDetail("TDataSentakuBox", e.what());
+        }
+    };
 }
 
 } // namespace
@@ -166,7 +179,7 @@ void TDataSentakuBox::build() {
         key->setFocusPolicy(Qt::NoFocus);
         key->setMinimumWidth(40);
         const int code = k == keybtn::kEsc ? Qt::Key_Escape : k == keybtn::kF12 ? Qt::Key_F12 : Qt::Key_F1 + k - 1;
-        connect(key, &QPushButton::clicked, this, [this, code] { onKey(code); });
+        connect(key, &QPushButton::clicked, this, guarded([this, code] { onKey(code); }));
         m_keys[static_cast<std::size_t>(k)] = key;
         keyRow->addWidget(key, 1);
     }
@@ -189,47 +202,48 @@ void TDataSentakuBox::build() {
     m_searchButton->setProperty("longHint", "検索条件を設定してデータリストを絞り込みます。");
     m_searchOffButton->setProperty("longHint", "検索条件を解除します。");
 
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this] { currentRowChanged(); });
-    connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { select(); });
-    connect(m_grid, &QTableWidget::cellClicked, this, [this](int, int column) {
-        if (column == gridcol::kLock && m_logic->SyoriType() != kSyoriTypeLinkedSelect) {
-            m_logic->ToggleDataLock();
-            redraw();
-        }
-    });
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (m_logic->SortByColumn(column)) {
-            redraw();
-        }
-    });
-    connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshAll(); });
-    connect(m_infoButton, &QPushButton::clicked, this, [this] { showDetails(); });
-    connect(m_takeButton, &QPushButton::clicked, this, [this] {
-        m_logic->KyoyuTakeOut();
-        redraw();
-    });
-    connect(m_storeButton, &QPushButton::clicked, this, [this] {
-        m_logic->KyoyuStoreBack();
-        redraw();
-    });
-    connect(m_autoCheck, &QCheckBox::clicked, this, [this](bool on) {
-        m_logic->SetKyoyuDataAuto(on);
-        updateCaptions();
-    });
-    connect(m_placeCombo, qOverload<int>(&QComboBox::activated), this, [this](int index) { placeActivated(index); });
-    connect(m_placeButton, &QPushButton::clicked, this, [this] { placeSettings(); });
-    connect(m_searchOffButton, &QPushButton::clicked, this, [this] {
-        m_logic->StopConditions();
-        m_searchOffButton->setEnabled(false);
-        redraw();
-    });
+    connect(m_grid, &QTableWidget::currentCellChanged, this, guarded([this] { currentRowChanged(); }));
+    connect(m_grid, &QTableWidget::cellDoubleClicked, this, guarded([this] { select(); }));
+    connect(m_grid, &QTableWidget::cellClicked, this, guarded([this](int, int column) {
+                if (column == gridcol::kLock && m_logic->SyoriType() != kSyoriTypeLinkedSelect) {
+                    m_logic->ToggleDataLock();
+                    redraw();
+                }
+            }));
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, guarded([this](int column) {
+                if (m_logic->SortByColumn(column)) {
+                    redraw();
+                }
+            }));
+    connect(m_refreshButton, &QPushButton::clicked, this, guarded([this] { refreshAll(); }));
+    connect(m_infoButton, &QPushButton::clicked, this, guarded([this] { showDetails(); }));
+    connect(m_takeButton, &QPushButton::clicked, this, guarded([this] {
+                m_logic->KyoyuTakeOut();
+                redraw();
+            }));
+    connect(m_storeButton, &QPushButton::clicked, this, guarded([this] {
+                m_logic->KyoyuStoreBack();
+                redraw();
+            }));
+    connect(m_autoCheck, &QCheckBox::clicked, this, guarded([this](bool on) {
+                m_logic->SetKyoyuDataAuto(on);
+                updateCaptions();
+            }));
+    connect(m_placeCombo, qOverload<int>(&QComboBox::activated), this,
+            guarded([this](int index) { placeActivated(index); }));
+    connect(m_placeButton, &QPushButton::clicked, this, guarded([this] { placeSettings(); }));
+    connect(m_searchOffButton, &QPushButton::clicked, this, guarded([this] {
+                m_logic->StopConditions();
+                m_searchOffButton->setEnabled(false);
+                redraw();
+            }));
     // TODO: the search conditions dialog TDataListKensakuBox and the cloud share settings.
     for (QPushButton* b : {m_searchButton, m_cloudButton}) {
         connect(b, &QPushButton::clicked, this,
                 [b] { platform::showInfo(withCaption(kNotInThisProgramFunction, b->text().toStdString())); });
     }
     m_searchTimer.setSingleShot(true);
-    connect(&m_searchTimer, &QTimer::timeout, this, [this] { searchTimeout(); });
+    connect(&m_searchTimer, &QTimer::timeout, this, guarded([this] { searchTimeout(); }));
     for (QWidget* w : {static_cast<QWidget*>(m_refreshButton), static_cast<QWidget*>(m_infoButton),
                        static_cast<QWidget*>(m_takeButton), static_cast<QWidget*>(m_storeButton),
                        static_cast<QWidget*>(m_searchButton), static_cast<QWidget*>(m_searchOffButton)}) {
@@ -419,7 +433,7 @@ bool TDataSentakuBox::eventFilter(QObject* watched, QEvent* event) {
         }
         const int vk = virtualKeyOf(key->key(), key->text(), (key->modifiers() & Qt::KeypadModifier) != 0);
         if (vk != 0 && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0) {
-            searchKey(vk);
+            guarded([this, vk] { searchKey(vk); })();
             return true;
         }
     }
@@ -443,7 +457,7 @@ void TDataSentakuBox::keyReleaseEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_Escape || key == Qt::Key_F12 || (key >= Qt::Key_F1 && key <= Qt::Key_F8)) {
         if (!event->isAutoRepeat()) {
-            onKey(key);
+            guarded([this, key] { onKey(key); })();
         }
         event->accept();
         return;
