@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <tuple>
 
 namespace zeruba::selection {
 
@@ -119,6 +118,13 @@ std::array<TGridColumn, gridcol::kCount> GridColumns(std::uint8_t systemMode, bo
 
 std::string SortHeader(const std::string& header, bool descending) {
     return header + (descending ? "▼" : "▲");
+}
+
+std::optional<std::string> RefreshProgressText(int row) {
+    if (row % 5 != 0) {
+        return std::nullopt;
+    }
+    return formatInt(kRefreshRowText, row);
 }
 
 bool IsBlankKeyCaption(const std::string& caption) {

@@ -147,6 +147,8 @@ std::optional<char> SearchCharOfKey(int virtualKey);
 // Progress of a refresh of all rows: told the grid row about to be refreshed (counted
 // from 1); false stops the refresh (the user cancelled).
 using TRefreshProgress = std::function<bool(int row)>;
+// The progress text for a row: every fifth row names it, other rows keep the text.
+std::optional<std::string> RefreshProgressText(int row);
 
 class TDataSentakuLogic {
 public:

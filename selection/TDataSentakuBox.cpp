@@ -25,7 +25,6 @@
 #include <QTableWidget>
 #include <QUrl>
 
-#include <cstdio>
 #include <utility>
 
 namespace zeruba::selection {
@@ -551,10 +550,8 @@ void TDataSentakuBox::refreshAll() {
             progress.Execute(this);
             shown = true;
         }
-        if (row % 5 == 0) {
-            char text[128];
-            std::snprintf(text, sizeof text, "データリスト（%d行目）の更新中…", row);
-            progress.setInfoLabel(QString::fromUtf8(text));
+        if (const std::optional<std::string> text = RefreshProgressText(row)) {
+            progress.setInfoLabel(q(*text));
         }
         QApplication::processEvents();
         return !progress.CancelPressed();

@@ -490,6 +490,9 @@ TEST_F(DataSentakuScreen, RefreshingStopsWhereTheUserCancelled) {
     // Only the first row, whose folder has no data, became a free row.
     EXPECT_EQ(value("SELECT LIST(ENTTEXT, ',') FROM (SELECT ENTTEXT FROM DATALIST ORDER BY REC)"), ",データ3,データ4");
 
+    EXPECT_EQ(RefreshProgressText(4), std::nullopt);
+    EXPECT_EQ(RefreshProgressText(10), std::optional<std::string>("データリスト（10行目）の更新中…"));
+
     logic->SetResponsive(false);
     m_ui.clear();
     EXPECT_FALSE(logic->RefreshAll({}));
