@@ -547,7 +547,8 @@ TScreenAction TDataSentakuLogic::Select() {
         platform::ShowMessageBox2(box);
         return TScreenAction::Stay;
     }
-    if (type == 2 || type == 4) {
+    const bool restoring = type == kSyoriTypeRestore && m_params.restore;
+    if (type == 2 || type == 4 || restoring) {
         // A destination: a folder that holds no data and is not the data in use.
         if (!sys.DataPath.empty() && platform::equalsIgnoringCase(rec.WorkFolder, sys.DataPath)) {
             platform::showInfo(kCurrentDataMessage);
@@ -555,6 +556,9 @@ TScreenAction TDataSentakuLogic::Select() {
         }
         if (!isFreeRow(rec) || (!rec.WorkFolder.empty() && dataFileIn(m_dm, rec.WorkFolder))) {
             platform::showInfo(kHasDataMessage);
+            return TScreenAction::Stay;
+        }
+        if (restoring && !restoreInto(row)) {
             return TScreenAction::Stay;
         }
         m_pathResult = "PATH1=" + rec.WorkFolder + "\rPATH2=" + rec.PASNAME;
@@ -585,15 +589,40 @@ TScreenAction TDataSentakuLogic::Select() {
         selectRowOfFolder(folder);
         return TScreenAction::Stay;
     }
-    if (type == kSyoriTypeRestore) {
-        // TODO: restore the backup of OnlySA_BackupPath into the chosen row.
-        platform::showInfo(withCaption(kNotInThisProgramFunction, "F7:復元"));
-        return TScreenAction::Stay;
-    }
     sys.DataPath = m_pendingFolder;
     sys.DataListPath = m_pendingPasName;
     m_result = 1;
     return TScreenAction::Close;
+}
+
+bool TDataSentakuLogic::restoreInto(int row) {
+    const TDataListRec rec = RecOf(row);
+    const int where = config::SystemMode;
+    std::string backup = trimFolder(m_params.backupPath);
+    if (!backup.empty() && where == 0 && platform::dirExists(platform::toLocalPath(backup))) {
+        backup = platform::joinPath(platform::toLocalPath(backup), db::kBackupFileName);
+    }
+    if (backup.empty() || !m_dm.FileExistsAt(backup, where)) {
+        platform::showError(kNoBackupMessage);
+        return false;
+    }
+    if (platform::showConfirmation(kRestoreQuestion) != MsgButton::Yes) {
+        return false;
+    }
+    const std::string folder = rec.WorkFolder;
+    if (!m_dm.DirExistsAt(folder, where) && !m_dm.MakeDirAt(folder, where)) {
+        return false;
+    }
+    const std::string file = db::JoinDbPath(folder, db::DataDbFileName());
+    const std::string& host = config::SystemDef.HostName;
+    const bool local = where == 0 || host.empty() || host == db::kLocalHost;
+    if (!m_dm.RestoreFDB(local ? db::TProtocol::Local : db::TProtocol::Tcp, host, true, backup, file)) {
+        // The folder held no data: what a failed restore left there is no data either.
+        m_dm.DeleteFileAt(file, false, where);
+        return false;
+    }
+    DataListRefresh(row);
+    return true;
 }
 
 void TDataSentakuLogic::FunctionKey(int fkey) {

@@ -129,6 +129,8 @@ constexpr const char* kRefreshText = "データリストの更新中…";
 constexpr const char* kRefreshRowText = "データリスト（%d行目）の更新中…";
 constexpr const char* kHasDataMessage = "選択したパスには既にデータが存在します。\r他の場所を選んで下さい。";
 constexpr const char* kCurrentDataMessage = "このデータは現在選択中のデータです。\r他の場所を選んで下さい。";
+constexpr const char* kNoBackupMessage = "復元するバックアップファイルが見つかりません。";
+constexpr const char* kRestoreQuestion = "選択した場所にデータを復元します。\rよろしいですか？";
 constexpr const char* kEndApplicationQuestion = "を終了します。よろしいですか？";
 constexpr int kUpdateProhibitedMessageNo = 4113;
 // %s: the key caption of a function this program does not carry.
@@ -299,6 +301,9 @@ private:
     TDataListRec& mutableRecOf(int row);
     // DATA_STATUS 1 in memory: the row is painted red and cannot be chosen.
     void markDamaged(int row);
+    // Processing type 5: restores the launch's backup into the free row; false when
+    // refused, not confirmed or failed (each with its message).
+    bool restoreInto(int row);
     bool chooseRow(int row);
     TFolderOutcome checkFolderOrVerify(const std::string& folder);
     void refreshStandAlone(int row);

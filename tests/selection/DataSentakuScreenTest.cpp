@@ -604,6 +604,37 @@ TEST_F(DataSentakuScreen, TheCloseBoxOfTheStartingSelectionAsksToEndTheApplicati
     EXPECT_EQ(logic->CloseBox(), std::optional<int>(2));
 }
 
+TEST_F(DataSentakuScreen, RestoringPutsTheBackupIntoAFreeRowOnly) {
+    std::filesystem::create_directories(m_temp.path() + "/backup");
+    ASSERT_TRUE(m_dm->BackupFDB(db::TProtocol::Local, "", true, m_temp.path() + "/backup/vnacc.fbk", dataDbFile()));
+    putNamed(2, "A01");
+    putData(2);
+    putFree(3);
+
+    auto missing = prepared("SyoriType=5\rOnlySA_Syori=Restore\rOnlySA_BackupPath=" + m_temp.path() + "/none");
+    missing->SetCurrentRow(rowOfRec(*missing, 3));
+    EXPECT_EQ(missing->Select(), TScreenAction::Stay);
+    EXPECT_EQ(messages(), (std::vector<std::string>{kNoBackupMessage}));
+
+    m_ui.clear();
+    m_ui.setAnswers({"Ok", "No", "Yes"});
+    auto logic = prepared("SyoriType=5\rOnlySA_Syori=Restore\rOnlySA_BackupPath=" + m_temp.path() + "/backup");
+    EXPECT_TRUE(IsBlankKeyCaption(logic->KeyCaptions()[7]));
+    logic->SetCurrentRow(rowOfRec(*logic, 2));
+    EXPECT_EQ(logic->Select(), TScreenAction::Stay); // holds data: never overwritten
+    logic->SetCurrentRow(rowOfRec(*logic, 3));
+    EXPECT_EQ(logic->Select(), TScreenAction::Stay); // not confirmed
+    EXPECT_FALSE(std::filesystem::exists(folderOf(3) + "/vnacc.fdb"));
+    logic->SetCurrentRow(rowOfRec(*logic, 3));
+    EXPECT_EQ(logic->Select(), TScreenAction::Close);
+    EXPECT_EQ(logic->Result(), 1);
+    EXPECT_EQ(logic->PathResult(), "PATH1=" + folderOf(3) + "\rPATH2=" + folderOf(3));
+    EXPECT_TRUE(std::filesystem::exists(folderOf(3) + "/vnacc.fdb"));
+    // The row was refreshed from the restored data, which wrote its information file.
+    EXPECT_TRUE(std::filesystem::exists(folderOf(3) + "/vnacc.ini"));
+    EXPECT_EQ(messages(), (std::vector<std::string>{kHasDataMessage, kRestoreQuestion, kRestoreQuestion}));
+}
+
 // Data places given by the test; the settings dialog removes place 2.
 class TestPlaces : public TDataPlaceSource {
 public:
