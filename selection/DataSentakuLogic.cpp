@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "selection/SharedDataButtons.h"
 #include "selection/TBSDI.h"
 
 #include <algorithm>
@@ -419,21 +420,25 @@ TKeyCaptions TDataSentakuLogic::KeyCaptions() const {
 }
 
 TSharedButtons TDataSentakuLogic::SharedButtonState() const {
-    TSharedButtons b;
-    if (m_current < 0 || config::SystemDef.KyoyuDataAuto) {
-        return b;
+    const TShareButtonState state =
+        ShareButtonStates(m_current >= 0 ? &RecOf(m_current) : nullptr, config::SystemDef.KyoyuDataAuto);
+    return TSharedButtons{state.TakeOut, state.StoreBack};
+}
+
+TDataSentakuRec* TDataSentakuLogic::CurrentTopRec() {
+    if (m_current < 0 || m_rows[static_cast<std::size_t>(m_current)].child >= 0) {
+        return nullptr;
     }
-    const TDataListRec& rec = RecOf(m_current);
-    if (rec.NETDRIVE != 1) {
-        b.take = isFreeRow(rec);
-    } else if (!isFreeRow(rec)) {
-        b.take = rec.KYOYULOCK == 0;
-        b.store = rec.KYOYULOCK == 1;
+    return &m_list->DataList[static_cast<std::size_t>(m_rows[static_cast<std::size_t>(m_current)].top)];
+}
+
+void TDataSentakuLogic::RefreshRec(const TDataListRec& rec) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (&RecOf(m_rows[i]) == &rec) {
+            DataListRefresh(static_cast<int>(i));
+            return;
+        }
     }
-    if (rec.DATA_STATUS != 0) {
-        b.store = false;
-    }
-    return b;
 }
 
 bool TDataSentakuLogic::CloudButtonEnabled() const {
@@ -798,18 +803,8 @@ void TDataSentakuLogic::refreshStandAlone(int row) {
         rebuildFromInfo(rec, info);
         m_list->UpdateDataListRecord(rec, true);
         if (shared) {
-            // The shared copy's information file follows the list values; failures there
-            // are left to the next store-back.
-            try {
-                db::TDataInfomationRec sharedInfo;
-                if (m_info->ReadDataInfo(rec.PASNAME, sharedInfo)) {
-                    sharedInfo.DATALISTNAME = rec.ENTTEXT;
-                    sharedInfo.UPDATE_LOCK = rec.UPDATE_LOCK;
-                    sharedInfo.READ_ONLY = rec.READ_ONLY;
-                    m_info->WriteIniFile(rec.PASNAME, "", sharedInfo);
-                }
-            } catch (const std::exception&) {
-            }
+            // The shared data list and the shared copy's information file follow.
+            m_list->UpdateSharedCopyInfo(rec);
         }
         const TGridRow& g = m_rows[static_cast<std::size_t>(row)];
         if (g.child < 0) {
@@ -993,13 +988,21 @@ void TDataSentakuLogic::ShowDetails() {
 void TDataSentakuLogic::KyoyuTakeOut() {
     if (SharedButtonState().take && OnKyoyuTakeOut) {
         OnKyoyuTakeOut(*this);
+        redrawKeepingRow();
     }
 }
 
 void TDataSentakuLogic::KyoyuStoreBack() {
     if (SharedButtonState().store && OnKyoyuStoreBack) {
         OnKyoyuStoreBack(*this);
+        redrawKeepingRow();
     }
+}
+
+void TDataSentakuLogic::redrawKeepingRow() {
+    const int row = m_current;
+    drawGrid();
+    SetCurrentRow(row);
 }
 
 void TDataSentakuLogic::ToggleDataLock() {

@@ -270,6 +270,13 @@ public:
     std::function<void(TDataSentakuLogic&)> OnKyoyuStoreBack;
     void KyoyuTakeOut();
     void KyoyuStoreBack();
+    // The current row when it is a top-level row (shared data is one), else null.
+    TDataSentakuRec* CurrentTopRec();
+    // DataListRefresh for the grid row of a loaded row.
+    void RefreshRec(const TDataListRec& rec);
+    // The module and the list control the shared data steps work with.
+    db::TDM& Module() { return m_dm; }
+    TDataSentakuListCtl& ListControl() { return *m_list; }
     // Reloads and redraws the list keeping the current data row (after a shared step).
     void Reload();
 
@@ -304,6 +311,7 @@ private:
     // Processing type 5: restores the launch's backup into the free row; false when
     // refused, not confirmed or failed (each with its message).
     bool restoreInto(int row);
+    void redrawKeepingRow();
     bool chooseRow(int row);
     TFolderOutcome checkFolderOrVerify(const std::string& folder);
     void refreshStandAlone(int row);

@@ -1,6 +1,11 @@
 #include "selection/DataSentakuSeams.h"
 
 #include "selection/DataSentakuLogic.h"
+#include "selection/SharedDataButtons.h"
+#include "selection/TServerSentakuBox.h"
+
+#include <QPointer>
+#include <QWidget>
 
 namespace zeruba::selection {
 
@@ -9,10 +14,37 @@ std::unique_ptr<TDataPlaceSource> MakeDataPlaceSource(db::TDM& /*dm*/) {
     return std::make_unique<TDataFolderOnlySource>();
 }
 
-void InstallKyoyuSteps(TDataSentakuLogic& /*logic*/, QWidget* /*screen*/) {
-    // TODO: the take-out (KyoyuDataDown, TServerSentakuBox for a free row) and the
-    // store-back (KyoyuDataUp) of the shared data list control. Until they are installed
-    // the two buttons do nothing.
+namespace {
+
+// Runs one click of the shared data buttons on the current row. The screen stays shown
+// under the shared data selection dialog: hiding a modal screen would end its run.
+void withShareButtons(TDataSentakuLogic& logic, QWidget* screen,
+                      const std::function<void(TShareButtons&, TDataSentakuRec&)>& click) {
+    TDataSentakuRec* row = logic.CurrentTopRec();
+    if (row == nullptr) {
+        return;
+    }
+    TShareButtonsHost host;
+    host.DataListRefresh = [&logic](TDataSentakuRec& refreshed) { logic.RefreshRec(refreshed); };
+    QPointer<QWidget> owner(screen);
+    host.SelectServerData = [owner, &logic](const std::string& lastFolder) {
+        return TServerSentakuBox::Execute(owner.data(), logic.Module(), lastFolder);
+    };
+    host.Owner = screen;
+    host.SyoriType = logic.SyoriType();
+    TShareButtons buttons(logic.Module(), logic.ListControl(), std::move(host));
+    click(buttons, *row);
+}
+
+} // namespace
+
+void InstallKyoyuSteps(TDataSentakuLogic& logic, QWidget* screen) {
+    logic.OnKyoyuTakeOut = [screen](TDataSentakuLogic& l) {
+        withShareButtons(l, screen, [](TShareButtons& b, TDataSentakuRec& row) { b.ShareTakeOutClick(row); });
+    };
+    logic.OnKyoyuStoreBack = [screen](TDataSentakuLogic& l) {
+        withShareButtons(l, screen, [](TShareButtons& b, TDataSentakuRec& row) { b.ShareStoreBackClick(row); });
+    };
 }
 
 } // namespace zeruba::selection

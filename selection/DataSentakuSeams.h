@@ -22,9 +22,8 @@ class TDataSentakuLogic;
 // The data places the screen's drop-down lists in client/server mode.
 std::unique_ptr<TDataPlaceSource> MakeDataPlaceSource(db::TDM& dm);
 
-// Installs the shared data steps in logic.OnKyoyuTakeOut and logic.OnKyoyuStoreBack;
-// screen is the window their dialogs belong to (hidden while the shared data selection
-// dialog is open).
+// Installs the shared data steps (TShareButtons) in logic.OnKyoyuTakeOut and
+// logic.OnKyoyuStoreBack; screen is the window their dialogs belong to.
 void InstallKyoyuSteps(TDataSentakuLogic& logic, QWidget* screen);
 
 } // namespace zeruba::selection
