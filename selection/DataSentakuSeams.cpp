@@ -1,7 +1,10 @@
 #include "selection/DataSentakuSeams.h"
 
+#include "config/SystemDef.h"
+#include "db/SysDefRec.h"
 #include "selection/DataSentakuLogic.h"
 #include "selection/SharedDataButtons.h"
+#include "selection/TDataPlaceBox.h"
 #include "selection/TServerSentakuBox.h"
 
 #include <QPointer>
@@ -9,9 +12,41 @@
 
 namespace zeruba::selection {
 
-std::unique_ptr<TDataPlaceSource> MakeDataPlaceSource(db::TDM& /*dm*/) {
-    // TODO: the data places of DATAPLACEMAN and the dialog TDataPlaceBox.
-    return std::make_unique<TDataFolderOnlySource>();
+namespace {
+
+// The data places of client/server mode: the places table through the places dialog,
+// which seeds the table on first use and is shown by the screen's "設定" button.
+class TPlaceBoxSource final : public TDataPlaceSource {
+public:
+    explicit TPlaceBoxSource(db::TDM& dm) : m_box(dm) {}
+
+    std::vector<TDataPlaceItem> PlacesInUse() override {
+        std::vector<TDataPlaceItem> items;
+        if (!m_box.LoadPlaces(true)) {
+            return items;
+        }
+        for (const TDataPlaceRec& place : m_box.places().places()) {
+            items.push_back(TDataPlaceItem{place.REC, place.NAME, place.PATH});
+        }
+        return items;
+    }
+
+    void ShowPlaceSettings() override {
+        m_box.PreparePlaces(db::SysDefRec.ServerDataPlace);
+        m_box.showPlaces();
+    }
+
+private:
+    TDataPlaceBox m_box;
+};
+
+} // namespace
+
+std::unique_ptr<TDataPlaceSource> MakeDataPlaceSource(db::TDM& dm) {
+    if (config::SystemMode == 0) {
+        return std::make_unique<TDataFolderOnlySource>();
+    }
+    return std::make_unique<TPlaceBoxSource>(dm);
 }
 
 namespace {

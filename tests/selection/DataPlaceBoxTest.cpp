@@ -5,6 +5,7 @@
 #include "config/SystemDef.h"
 #include "fb/Query.h"
 #include "fb/Transaction.h"
+#include "selection/DataSentakuSeams.h"
 #include "selection/TDataPlaceBox.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -138,6 +139,28 @@ TEST_F(DataPlaceBoxTest, EscapeClosesWithCancelAndCloseWithOk) {
     QTimer::singleShot(0, m_box.get(), [this] { button("btnClose")->click(); });
     EXPECT_EQ(m_box->showPlaces(), QDialog::Accepted);
     EXPECT_TRUE(m_ui.messageTexts().empty());
+}
+
+// The data selection screen's place drop-down: in client/server mode the named places of
+// the places table, place 0 first; in stand-alone mode the data folder alone.
+TEST_F(DataPlaceBoxTest, TheSelectionScreenListsTheNamedPlacesInClientServerMode) {
+    m_box->PreparePlaces(0);
+    db::test::execSql(m_dm->IBDatabaseDEF, "UPDATE DATAPLACEMAN SET NAME='支店' WHERE REC=7");
+    config::SystemMode = 1;
+    const std::vector<TDataPlaceItem> places = MakeDataPlaceSource(*m_dm)->PlacesInUse();
+    config::SystemMode = 0;
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].REC, 0);
+    EXPECT_EQ(places[0].PATH, m_systemFolder);
+    EXPECT_EQ(places[1].REC, 7);
+    EXPECT_EQ(places[1].NAME, "支店");
+    EXPECT_EQ(places[1].PATH, m_systemFolder + "07");
+
+    config::SystemDef.DataDir = "/srv/data";
+    const std::vector<TDataPlaceItem> alone = MakeDataPlaceSource(*m_dm)->PlacesInUse();
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].REC, 0);
+    EXPECT_EQ(alone[0].PATH, "/srv/data");
 }
 
 } // namespace
