@@ -1,12 +1,15 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
+#include "app/DataOpening.h"
+#include "app/DataOpeningScreen.h"
 #include "config/AppInfo.h"
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
 #include "config/Version.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/DataValidation.h"
 #include "db/ErrorReport.h"
 #include "db/LogonBox.h"
 #include "db/TDM.h"
@@ -14,6 +17,7 @@
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "selection/DataSentakuParams.h"
 #include "selection/Hooks.h"
 #include "selection/SyoriKidou.h"
 
@@ -147,7 +151,7 @@ void TForm1::FormCreate() {
     // 1. Hooks of the framework's screens.
     selection::HostQuery = selection::hostQueryAnswersZero;
     selection::SyoriKidou = selection::launcher::SyoriKidou;
-    // TODO: install the data verification routine in db::DataCheckHook with the data opening checks.
+    db::DataCheckHook = db::VerifyData;
 
     // 2.
     m_systemDrive = "/";
@@ -167,6 +171,12 @@ void TForm1::FormCreate() {
     if (m_documentsDir.empty()) {
         m_documentsDir = platform::programDir();
     }
+    m_dataOpening = std::make_unique<TDataOpening>(m_dataOpen);
+    m_dataOpening->MinDataVersion = m_exportProfile->MinProgramVer;
+    m_dataOpening->SelectionParams =
+        selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
+    m_dataOpening->AnimationFile = platform::joinPath(platform::programDir(), "progress.avi");
+    connectDataOpeningScreens(*m_dataOpening, this);
 
     // 9.
     setWindowTitle(q(m_exportProfile->Caption));
@@ -329,13 +339,17 @@ void TForm1::detachSystemDatabase() {
 }
 
 void TForm1::ReleaseOnClose() {
-    // Releasing opened data (and storing shared data back) comes with the data choice;
-    // until then no data is ever opened.
-    m_dataOpen = false;
+    if (m_dataOpening) {
+        m_dataOpening->ReleaseOnClose();
+    }
     if (m_loggedIn && m_dm) {
         m_dm->ReleaseLogon();
     }
     m_loggedIn = false;
+}
+
+bool TForm1::OpenSelectedData(int processKind, bool launch) {
+    return m_dataOpening && m_dataOpening->OpenSelectedData(processKind, launch);
 }
 
 void TForm1::closeFromOutside() {

@@ -27,6 +27,8 @@ class TDM;
 
 namespace zeruba::app {
 
+class TDataOpening;
+
 // Thrown from FormCreate for an immediate exit: the caller of FormCreate destroys
 // the window (which answers a caller) and ends the process.
 struct ImmediateExitRequest {};
@@ -52,6 +54,10 @@ public:
     bool ShowLogin();
     // Close-time clean-up: releases the data and the logon record.
     void ReleaseOnClose();
+    // Opens the data chosen on the data selection screen with its checks (TDataOpening).
+    bool OpenSelectedData(int processKind, bool launch);
+    // The data opening (made in FormCreate).
+    TDataOpening* dataOpening() const { return m_dataOpening.get(); }
     // Frees what the window owns, clears the hooks and answers the caller. Runs once.
     void FormDestroy();
 
@@ -123,6 +129,7 @@ private:
 
     std::vector<std::string> m_arguments;
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
+    std::unique_ptr<TDataOpening> m_dataOpening;
     // The database module; it outlives the window's own clean-up.
     std::unique_ptr<db::TDM> m_dm;
     std::map<QString, QWidget*> m_pages;

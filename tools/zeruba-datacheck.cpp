@@ -8,9 +8,12 @@
 // "line <text>" for each output line of the validation, then "done"; or
 // "error <status code>" and a line feed and the error's text when the service failed.
 // Exit status 0 after an answer, 2 when the link broke first.
+//
+// Option --ignore-checksums: page checksum errors are left out of the validation.
 
 #include "fb/DbError.h"
 #include "fb/ServiceManager.h"
+#include "platform/Locale.h"
 #include "platform/SupervisedChild.h"
 
 #include <cstdio>
@@ -19,13 +22,21 @@
 #include <string>
 #include <unistd.h>
 
-int main() {
+int main(int argc, char** argv) {
+    bool ignoreChecksums = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ignore-checksums") == 0) {
+            ignoreChecksums = true;
+        }
+    }
     // The link keeps the original standard output; anything a library prints goes to
     // standard error instead of into the link.
     const int linkOut = dup(STDOUT_FILENO);
     if (linkOut < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         return 2;
     }
+    // The client library reads the file name in the locale's character set.
+    zeruba::platform::ensureUtf8Locale();
     zeruba::platform::ChildLink link(STDIN_FILENO, linkOut);
     std::optional<std::string> fields[4];
     for (std::optional<std::string>& field : fields) {
@@ -42,7 +53,8 @@ int main() {
         service.setLogin(*fields[2], *fields[3]);
         explicit_bzero(fields[3]->data(), fields[3]->size());
         service.attach();
-        service.validate(database, [&link](const std::string& line) { link.send("line " + line); });
+        service.validate(
+            database, [&link](const std::string& line) { link.send("line " + line); }, ignoreChecksums);
         service.detach();
         link.send("done");
     } catch (const zeruba::fb::DbError& e) {

@@ -5,7 +5,10 @@
 #include "DbTestSupport.h"
 #include "bench/PageDamage.h"
 #include "config/SystemDef.h"
+#include "db/DataCheckHook.h"
 #include "fb/DbError.h"
+#include "platform/Folders.h"
+#include "platform/ProfileFile.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
 
@@ -60,6 +63,60 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
         EXPECT_FALSE(result.Passed);
         EXPECT_NE(result.Signal, 0) << result.ErrorText;
         EXPECT_EQ(result.Hung, result.Signal == SIGKILL);
+    }
+}
+
+// The data check the program installs: damage sets DataDamaged, is told unless quiet,
+// and marks the data list row of the folder (of this group only) and its information
+// file; a sound file marks nothing.
+TEST_F(DataValidationTest, VerifyDataMarksDamagedDataOfItsOwnRowOnly) {
+    releaseHelpers();
+    config::SystemMode = 0;
+    config::SystemDef.GroupId = 10000;
+    ASSERT_TRUE(m_dm->fnAccDefConnected("", false));
+    sys("INSERT INTO DATALIST (REC, GROUPID) VALUES (4, 10000)");
+    sys("INSERT INTO DATALIST (REC, GROUPID) VALUES (4, 20000)");
+    sys("INSERT INTO CHILD_DATALIST (REC, ROWNO, GROUPID) VALUES (4, 2, 10000)");
+    const auto status = [&](const std::string& table, const std::string& where) {
+        return sysValue("SELECT DATA_STATUS FROM " + table + " WHERE " + where);
+    };
+    const std::string sound = zeruba::test::readFile(dataDbFile());
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string host;
+        bool damaged;
+        bool quiet;
+        std::string parentStatus; // DATALIST (4, 10000) afterwards
+        std::string childStatus;  // CHILD_DATALIST (4, 2) afterwards
+    };
+    const std::string root = m_temp.path() + "/Vol";
+    const std::vector<Case> cases{
+        {"sound file, local host", root + "/DATA/0004", "127.0.0.1", false, false, "0", "0"},
+        {"damaged, quiet, no host", root + "/DATA/0004", "", true, true, "1", "0"},
+        {"damaged child, told", root + "/DATA/0004/2", "127.0.0.1", true, false, "0", "1"},
+        {"folder outside the data folders", root + "/other/0004", "", true, true, "0", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_ui.clear();
+        sys("UPDATE DATALIST SET DATA_STATUS=0");
+        sys("UPDATE CHILD_DATALIST SET DATA_STATUS=0");
+        platform::makeDirs(c.folder);
+        zeruba::test::writeFile(c.folder + "/vnacc.fdb", c.damaged ? std::string(64 * 1024, 'x') : sound);
+        DataDamaged = c.damaged ? 0 : 1;
+        int result = -1;
+        VerifyData(c.host, c.folder, c.quiet, result);
+        EXPECT_EQ(result, c.damaged ? 0 : 1);
+        EXPECT_EQ(DataDamaged, c.damaged ? 1 : 0);
+        EXPECT_EQ(messages(),
+                  c.damaged && !c.quiet ? std::vector<std::string>{kDataDamagedMessage} : std::vector<std::string>{});
+        EXPECT_EQ(status("DATALIST", "REC=4 AND GROUPID=10000"), c.parentStatus);
+        EXPECT_EQ(status("CHILD_DATALIST", "REC=4 AND ROWNO=2"), c.childStatus);
+        EXPECT_EQ(status("DATALIST", "REC=4 AND GROUPID=20000"), "0") << "another group's row";
+        const std::string info = c.folder + "/vnacc.ini";
+        EXPECT_EQ(platform::fileExists(info) ? platform::ProfileFile(info).readString("DATASTS", "STATUS") : "",
+                  c.damaged ? "10" : "");
     }
 }
 

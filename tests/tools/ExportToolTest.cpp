@@ -874,7 +874,8 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
 // Pages of the demo data set that crash or hang the embedded engine when they are damaged
 // (found by bench-page-sweep; the damage is made again from the seed). The run must end
 // with the message that the data may be damaged, leave no logon record, keep the old
-// output file, and not write to the data file itself.
+// output file, and not write to the data file itself (its information file and data list
+// row say that it is damaged).
 TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheLogon) {
     // The engine does not always fail the same way on the same page: the sweep saw these
     // crash (SIGSEGV; SIGABRT, stack smashing) and hang; the message names the signal.
@@ -897,8 +898,9 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
                                           {{kOperatorVariable, "kanri"}});
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.signal, 0);
+        // The validation before the data is attached, or the database work, died or hung.
         EXPECT_NE(r.err.find("（SIG"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("データが破損している恐れがあります。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("破損している恐れがあります。"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(logonRecords(), 0);
         EXPECT_EQ(readFile(m_out), previous);

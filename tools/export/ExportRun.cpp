@@ -6,6 +6,8 @@
 #include "config/SystemDef.h"
 #include "config/Version.h"
 #include "db/AccInfo.h"
+#include "db/DataCheckHook.h"
+#include "db/DataValidation.h"
 #include "db/EraTable.h"
 #include "db/ErrorReport.h"
 #include "db/Logon.h"
@@ -26,6 +28,7 @@
 #include "tools/export/InterruptWatch.h"
 #include "tools/export/SecretInput.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -354,6 +357,12 @@ void ExportRun::startUp() {
         fail(problem);
     }
     m_dm = std::make_unique<db::TDM>();
+    // The wizard's data check: a data set that fails to attach is validated and, when
+    // damaged, marked in the data list and its information file.
+    db::DataCheckHook = db::VerifyData;
+    // A validation that hangs is ended before the database work counts as hung itself.
+    m_dm->ValidationStallLimit = std::max<std::chrono::milliseconds>(
+        std::chrono::seconds(1), std::chrono::seconds(m_options.deadlineSeconds) * 3 / 4);
     step("設定を読み込みました: " + config::AppInfo.SourceFile);
 }
 
@@ -455,6 +464,12 @@ void ExportRun::openData() {
     if (m_options.server) {
         refuseLockedData();
     }
+    // As the wizard: a damaged data file is found and marked before it is attached.
+    step("データを検証しています: " + config::SystemDef.DataPath);
+    if (!db::VerifyBeforeAttaching(*m_dm, config::SystemDef.HostName, config::SystemDef.DataPath)) {
+        throw RunStop{kExitFailed};
+    }
+    m_interrupts.check();
     m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
     if (m_dataOpen) {
         notify(std::string(kMessageData) + " " + config::SystemDef.DataPath);
