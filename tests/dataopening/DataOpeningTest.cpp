@@ -4,6 +4,7 @@
 // interaction. The data check validates in the real zeruba-datacheck.
 
 #include "app/DataOpening.h"
+#include "app/Form1.h"
 #include "bench/PageDamage.h"
 #include "config/AppInfo.h"
 #include "config/SystemDef.h"
@@ -24,6 +25,9 @@
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
+
+#include <QApplication>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -115,10 +119,10 @@ protected:
         };
     }
     void TearDown() override {
-        if (m_dm) {
-            m_dm->AccDatDisconnect("", false, false);
+        if (db::DM != nullptr) {
+            db::DM->AccDatDisconnect("", false, false);
             if (m_loggedIn) {
-                m_dm->ReleaseLogon();
+                db::DM->ReleaseLogon();
             }
         }
         m_opening.reset();
@@ -137,15 +141,15 @@ protected:
 
     void logIn(const DemoLogin& login) {
         if (m_loggedIn) {
-            m_dm->ReleaseLogon();
+            db::DM->ReleaseLogon();
         }
         db::TLogonRequest request;
         request.OperatorCode = std::to_string(login.code);
         request.Password = login.password;
-        db::TLogon logon(*m_dm);
+        db::TLogon logon(*db::DM);
         ASSERT_EQ(logon.OKBtnClick(request).Result, db::TLogonResult::LoggedOn) << login.code;
         m_loggedIn = true;
-        ASSERT_TRUE(m_dm->fnGetSysDef());
+        ASSERT_TRUE(db::DM->fnGetSysDef());
         // The validating process logs in as the installation's database user.
         ASSERT_FALSE(config::SystemDef.UserName.empty());
     }
@@ -493,6 +497,45 @@ TEST_F(DataOpeningTest, AValidationThatCrashesOrHangsIsTheDamageMessage) {
         EXPECT_EQ(boxes(), std::vector<std::string>{box(kConnectFailedLine)});
         EXPECT_EQ(infoStatus(1), "10");
     }
+}
+
+// The main window's own path: it installs the data check when it is created, opens the
+// chosen data through its opening (the real progress dialog over it), releases the data
+// when it closes and takes the data check away when it is destroyed.
+TEST_F(DataOpeningTest, TheMainWindowOpensTheDataAndReleasesItAtTheClose) {
+    m_opening.reset();
+    m_dm.reset();
+    db::DataCheckHook = nullptr;
+    const zeruba::test::ScopedEnv common("ZERUBA_COMMON_APPDATA", m_install.folder);
+    const auto play = selection::SyoriKidou;
+    auto form = std::make_unique<TForm1>(std::vector<std::string>{});
+    form->FormCreate();
+    ASSERT_TRUE(form->InitializeApplication()) << m_ui.messageTexts().front();
+    ASSERT_TRUE(db::DataCheckHook) << "installed by the window";
+    ASSERT_NE(form->dataOpening(), nullptr);
+    EXPECT_EQ(form->dataOpening()->LastDataPath, "");
+    EXPECT_FALSE(form->dataOpening()->DataOpenedOnce);
+    logIn(kRestricted);
+    selection::SyoriKidou = play;
+    m_choices = {folder(2), folder(1)};
+    m_ui.setAnswers({"Ok"});
+    EXPECT_TRUE(form->OpenSelectedData(3, true));
+    EXPECT_EQ(boxes(), std::vector<std::string>{box(kBranchLine)});
+    EXPECT_TRUE(form->dataOpen());
+    EXPECT_EQ(config::SystemDef.DataPath, folder(1));
+    EXPECT_EQ(infoStatus(1), "2");
+    EXPECT_EQ(infoStatus(2), "1");
+    EXPECT_TRUE(form->isEnabled()) << "the progress dialog has gone";
+
+    form->close();
+    EXPECT_FALSE(form->dataOpen());
+    EXPECT_FALSE(db::DM->IBDatabaseDAT.isAttached());
+    EXPECT_EQ(infoStatus(1), "1");
+    db::DM->ReleaseLogon();
+    m_loggedIn = false;
+    form.reset();
+    EXPECT_FALSE(db::DataCheckHook) << "taken away with the window";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

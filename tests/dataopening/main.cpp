@@ -1,17 +1,19 @@
-// The program's strings are UTF-8, and the database client library reads file names in
-// the character set of the locale: the tests run, as the program does, under a UTF-8
-// locale whatever the environment says. An application object serves the timer tests
-// (created first: it sets the locale from the environment).
+// The main window and the progress dialog run on the offscreen platform, under a UTF-8
+// locale as the program runs (the application object sets the locale from the
+// environment first): the database client library reads file names in its character set.
 
-#include <QCoreApplication>
+#include "platform/Locale.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    zeruba::platform::ensureUtf8Locale();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
