@@ -451,14 +451,10 @@ TEST_F(DataOpeningTest, DamagedDataIsMarkedAndNotAttached) {
     // A data page of data set 4 emptied behind its header: the validation
     // reports it (a data page error) and ends normally.
     constexpr std::uint32_t kDataPage = 76;
-    constexpr char kDataPageType = 5;
     const std::string file = database(4);
-    std::string bytes = zeruba::test::readFile(file);
     const std::uint32_t pageSize = bench::databasePageSize(file);
-    ASSERT_EQ(bytes.at(std::size_t{kDataPage} * pageSize), kDataPageType) << "the demo's data set 4 has changed";
-    std::fill_n(bytes.begin() + std::size_t{kDataPage} * pageSize + bench::kPageHeaderSize,
-                pageSize - bench::kPageHeaderSize, '\0');
-    zeruba::test::writeFile(file, bytes);
+    ASSERT_EQ(bench::pageType(file, pageSize, kDataPage), bench::kDataPageType) << "the demo's data set 4 has changed";
+    bench::emptyPage(file, pageSize, kDataPage);
     m_choices = {folder(4)};
     m_ui.setAnswers({"Ok", "Cancel"});
     EXPECT_FALSE(m_opening->OpenSelectedData(3, true));

@@ -914,6 +914,37 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 
+// A data file with a broken data page that the validation reports (it does not crash):
+// the run stops before the data is attached, with the wizard's damage message, and the
+// data is marked damaged in the data list and in its information file.
+TEST_F(ExportToolTest, DamagedDataIsToldAndMarkedBeforeItIsAttached) {
+    constexpr std::uint32_t kDataPage = 76;
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    const std::uint32_t pageSize = bench::databasePageSize(database);
+    ASSERT_EQ(bench::pageType(database, pageSize, kDataPage), bench::kDataPageType);
+    bench::emptyPage(database, pageSize, kDataPage);
+    const std::string bytes = readFile(database);
+    const ProcessResult r =
+        runExport({"--operator", "10", "--data", "4", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("データ検証の結果、このデータは破損している恐れがあります。"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("（SIG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("接続処理に失敗"), std::string::npos) << "never attached: " << r.err;
+    // The validation mends nothing (it only brings the engine's own bookkeeping of the
+    // header and pointer pages up to date): the broken page stays as it was.
+    const std::string after = readFile(database);
+    ASSERT_EQ(after.size(), bytes.size());
+    EXPECT_TRUE(after.compare(std::size_t{kDataPage} * pageSize, pageSize, bytes, std::size_t{kDataPage} * pageSize,
+                              pageSize) == 0)
+        << "the broken page was written";
+    EXPECT_EQ(platform::ProfileFile(dataFolder(4) + "/vnacc.ini").readString("DATASTS", "STATUS"), "10");
+    OpenDatabase system(m_install.systemDatabase);
+    EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=4 AND GROUPID=10000"), 1);
+    EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=1 AND GROUPID=10000"), 0);
+    EXPECT_EQ(logonRecords(), 0);
+    EXPECT_FALSE(fs::exists(m_out));
+}
+
 // Whatever way a password is given, it is not in the argument list, and one given
 // through the environment is gone from the environment block once read.
 TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
