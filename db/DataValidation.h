@@ -1,7 +1,7 @@
 #pragma once
 
 // The full validation of a database file (the services' repair action with validate
-// and full, checksums ignored) in a process of its own. The embedded engine may crash or
+// and full, checksums ignored, read only) in a process of its own. The embedded engine may crash or
 // hang on a damaged file; inside the program it would take the program down without a
 // word. So the validation runs in zeruba-datacheck beside the program, watched by
 // platform::SupervisedChild, and a validating process that dies or goes silent counts as
@@ -18,8 +18,11 @@ namespace zeruba::db {
 
 // The validating program, looked for in the program's folder.
 constexpr const char* kDataCheckProgram = "zeruba-datacheck";
-// Its option to leave page checksum errors out of the validation.
+// Its options: page checksum errors left out; nothing written into the file (the data
+// check never changes the data it checks: a damaged page inventory would make the engine
+// extend the file without end).
 constexpr const char* kIgnoreChecksumsOption = "--ignore-checksums";
+constexpr const char* kReadOnlyOption = "--read-only";
 
 struct TDataValidation {
     // The answer of the data check: the validation ran to its end without a non-blank

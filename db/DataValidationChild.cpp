@@ -20,7 +20,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     bool done = false;
     bool failed = false;
     const std::string program = platform::joinPath(platform::programDir(), kDataCheckProgram);
-    platform::SupervisedChild child(program, {kIgnoreChecksumsOption});
+    platform::SupervisedChild child(program, {kIgnoreChecksumsOption, kReadOnlyOption});
     std::string password = config::SystemDef.Password;
     child.send(protocol == TProtocol::Local ? std::string() : host);
     child.send(file);

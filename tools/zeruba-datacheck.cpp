@@ -9,7 +9,8 @@
 // "error <status code>" and a line feed and the error's text when the service failed.
 // Exit status 0 after an answer, 2 when the link broke first.
 //
-// Option --ignore-checksums: page checksum errors are left out of the validation.
+// Options: --ignore-checksums leaves page checksum errors out of the validation;
+// --read-only keeps the validation from writing into the file.
 
 #include "fb/DbError.h"
 #include "fb/ServiceManager.h"
@@ -24,10 +25,10 @@
 
 int main(int argc, char** argv) {
     bool ignoreChecksums = false;
+    bool readOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--ignore-checksums") == 0) {
-            ignoreChecksums = true;
-        }
+        ignoreChecksums = ignoreChecksums || std::strcmp(argv[i], "--ignore-checksums") == 0;
+        readOnly = readOnly || std::strcmp(argv[i], "--read-only") == 0;
     }
     // The link keeps the original standard output; anything a library prints goes to
     // standard error instead of into the link.
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         explicit_bzero(fields[3]->data(), fields[3]->size());
         service.attach();
         service.validate(
-            database, [&link](const std::string& line) { link.send("line " + line); }, ignoreChecksums);
+            database, [&link](const std::string& line) { link.send("line " + line); }, ignoreChecksums, readOnly);
         service.detach();
         link.send("done");
     } catch (const zeruba::fb::DbError& e) {

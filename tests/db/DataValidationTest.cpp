@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,48 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
         EXPECT_FALSE(result.Passed);
         EXPECT_NE(result.Signal, 0) << result.ErrorText;
         EXPECT_EQ(result.Hung, result.Signal == SIGKILL);
+    }
+}
+
+// The data check never writes into the data it checks: the engine's validation would
+// otherwise update the page bookkeeping, and on a damaged page inventory (page 1 of the
+// demo data set, from the page sweep) it extended the file to terabytes without end.
+TEST_F(DataValidationTest, TheValidationWritesNothingIntoTheFile) {
+    tools::demo::InstallOptions options;
+    options.folder = m_temp.path() + "/appdata";
+    const tools::demo::InstallResult installation = tools::demo::createInstallation(options);
+    const std::string database =
+        installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
+    const std::string sound = zeruba::test::readFile(database);
+    const std::uint32_t pageSize = bench::databasePageSize(database);
+    config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
+    config::SystemDef.Password = tools::demo::install::kDatabasePassword;
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        // The page inventory cannot be read: an input or output error (no damage: the
+        // attachment fails on it as well), or now and then an engine that crashes.
+        std::optional<bool> passed;
+    };
+    const std::vector<Case> cases{
+        {"page inventory damaged", [&] { bench::damagePage(database, pageSize, 1, 20261215); }, std::nullopt},
+        {"data page emptied", [&] { bench::emptyPage(database, pageSize, 76); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeruba::test::writeFile(database, sound);
+        c.damage();
+        const std::string damaged = zeruba::test::readFile(database);
+        const TDataValidation result = ValidateDatabaseFile(TProtocol::Local, "", database, std::chrono::seconds(20));
+        EXPECT_FALSE(result.Hung);
+        if (c.passed) {
+            EXPECT_EQ(result.Passed, *c.passed) << result.ErrorText;
+            EXPECT_EQ(result.Signal, 0) << result.ErrorText;
+        }
+        const std::string after = zeruba::test::readFile(database);
+        ASSERT_EQ(after.size(), damaged.size());
+        EXPECT_TRUE(after.compare(pageSize, std::string::npos, damaged, pageSize, std::string::npos) == 0)
+            << "a page behind the header page was written";
     }
 }
 

@@ -930,13 +930,11 @@ TEST_F(ExportToolTest, DamagedDataIsToldAndMarkedBeforeItIsAttached) {
     EXPECT_NE(r.err.find("データ検証の結果、このデータは破損している恐れがあります。"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("（SIG"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("接続処理に失敗"), std::string::npos) << "never attached: " << r.err;
-    // The validation mends nothing (it only brings the engine's own bookkeeping of the
-    // header and pointer pages up to date): the broken page stays as it was.
+    // The validation writes nothing (the engine keeps its own counters in the header page).
     const std::string after = readFile(database);
     ASSERT_EQ(after.size(), bytes.size());
-    EXPECT_TRUE(after.compare(std::size_t{kDataPage} * pageSize, pageSize, bytes, std::size_t{kDataPage} * pageSize,
-                              pageSize) == 0)
-        << "the broken page was written";
+    EXPECT_TRUE(after.compare(pageSize, std::string::npos, bytes, pageSize, std::string::npos) == 0)
+        << "a page behind the header page was written";
     EXPECT_EQ(platform::ProfileFile(dataFolder(4) + "/vnacc.ini").readString("DATASTS", "STATUS"), "10");
     OpenDatabase system(m_install.systemDatabase);
     EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=4 AND GROUPID=10000"), 1);
