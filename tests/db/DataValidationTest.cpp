@@ -24,7 +24,19 @@
 namespace zeruba::db::test {
 namespace {
 
-class DataValidationTest : public DbFixture {};
+class DataValidationTest : public DbFixture {
+protected:
+    // The database file of demo data set 1 in a demo installation of the test's own, with
+    // the installation's database user in the settings.
+    std::string demoDatabase() {
+        tools::demo::InstallOptions options;
+        options.folder = m_temp.path() + "/appdata";
+        const tools::demo::InstallResult installation = tools::demo::createInstallation(options);
+        config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
+        config::SystemDef.Password = tools::demo::install::kDatabasePassword;
+        return installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
+    }
+};
 
 TEST_F(DataValidationTest, SoundAndUnreachableFilesPassDamagedOnesDoNot) {
     releaseHelpers();
@@ -42,11 +54,7 @@ TEST_F(DataValidationTest, SoundAndUnreachableFilesPassDamagedOnesDoNot) {
 // Pages of the demo data set whose damage crashes or hangs the embedded engine while it
 // validates (found by bench-page-sweep; the damage is made again from the seed).
 TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
-    tools::demo::InstallOptions options;
-    options.folder = m_temp.path() + "/appdata";
-    const tools::demo::InstallResult installation = tools::demo::createInstallation(options);
-    const std::string database =
-        installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
+    const std::string database = demoDatabase();
     const std::string sound = zeruba::test::readFile(database);
     // The engine does not always fail the same way on the same page; the sweep saw the
     // first crash (SIGSEGV) and the second hang.
@@ -55,8 +63,6 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
         std::uint32_t seed;
     };
     const std::vector<Case> cases{{86, 20261300}, {6, 20261220}};
-    config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
-    config::SystemDef.Password = tools::demo::install::kDatabasePassword;
     for (const Case& c : cases) {
         SCOPED_TRACE("page " + std::to_string(c.page));
         zeruba::test::writeFile(database, sound);
@@ -72,15 +78,9 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
 // otherwise update the page bookkeeping, and on a damaged page inventory (page 1 of the
 // demo data set, from the page sweep) it extended the file to terabytes without end.
 TEST_F(DataValidationTest, TheValidationWritesNothingIntoTheFile) {
-    tools::demo::InstallOptions options;
-    options.folder = m_temp.path() + "/appdata";
-    const tools::demo::InstallResult installation = tools::demo::createInstallation(options);
-    const std::string database =
-        installation.dataDir + "/" + tools::demo::folderName(1) + "/" + tools::demo::install::kDataDatabaseFile;
+    const std::string database = demoDatabase();
     const std::string sound = zeruba::test::readFile(database);
     const std::uint32_t pageSize = bench::databasePageSize(database);
-    config::SystemDef.UserName = tools::demo::install::kDatabaseUser;
-    config::SystemDef.Password = tools::demo::install::kDatabasePassword;
     struct Case {
         const char* what;
         std::function<void()> damage;
