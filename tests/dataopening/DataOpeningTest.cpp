@@ -401,6 +401,23 @@ TEST_F(DataOpeningTest, AVersionWithoutRowIsZeroAndRefused) {
     EXPECT_EQ(m_events.back(), "store-back");
 }
 
+// Without the screen: the data of DataPath is the first choice; a further choice counts
+// as cancelled, which brings back the data that went through the checks last.
+TEST_F(DataOpeningTest, WithoutTheScreenTheDataPathIsTheChoice) {
+    logIn(kRestricted);
+    config::SystemDef.DataPath = folder(1);
+    EXPECT_TRUE(m_opening->OpenSelectedData(3, false));
+    m_opening->ReleaseOnClose();
+    config::SystemDef.DataPath = folder(2);
+    m_ui.setAnswers({"Ok", "Cancel"});
+    EXPECT_FALSE(m_opening->OpenSelectedData(3, false));
+    // Refused, OK: the refused data is the one that went through the checks last.
+    EXPECT_EQ(boxes(), (std::vector<std::string>{box(kBranchLine), box(kBranchLine)}));
+    EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "screen"), 0);
+    EXPECT_FALSE(m_dm->IBDatabaseDAT.isAttached());
+    EXPECT_EQ(infoStatus(2), "1");
+}
+
 TEST_F(DataOpeningTest, AnOperatorWithUnrestrictedRightsPassesTheRightChecks) {
     logIn(kRestricted);
     config::SystemDef.UnrestrictedRights = true;
