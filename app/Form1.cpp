@@ -176,7 +176,7 @@ void TForm1::FormCreate() {
     m_dataOpening->SelectionParams =
         selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
     m_dataOpening->AnimationFile = platform::joinPath(platform::programDir(), "progress.avi");
-    connectDataOpeningScreens(*m_dataOpening, this);
+    connectDataOpeningScreens(*m_dataOpening, this, m_dataOpen);
 
     // 9.
     setWindowTitle(q(m_exportProfile->Caption));
@@ -405,6 +405,9 @@ void TForm1::FormDestroy() {
     m_destroyed = true;
     // Its destruction writes the tax product family's profile file.
     m_exportProfile.reset();
+    // With it go the shared data steps: the list control, the data information and the
+    // data communication screen.
+    m_dataOpening.reset();
     selection::HostQuery = nullptr;
     selection::SyoriKidou = nullptr;
     db::DataCheckHook = nullptr;
