@@ -1,6 +1,8 @@
 #include "app/Form1.h"
 
 #include "app/CommandLine.h"
+#include "app/DataOpening.h"
+#include "app/DataOpeningScreen.h"
 #include "app/GenerationRun.h"
 #include "app/LinkSettings.h"
 #include "app/RunSummary.h"
@@ -14,6 +16,7 @@
 #include "controls/TxWizard.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/DataValidation.h"
 #include "db/EraTable.h"
 #include "db/ErrorReport.h"
 #include "db/LogonBox.h"
@@ -146,7 +149,6 @@ void TForm1::buildWindow() {
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
 
     m_progress = new controls::TxAnimeProgressDialog(this);
-    m_progress->setObjectName("xAnimeProgressDialog1");
 }
 
 void TForm1::buildPages() {
@@ -223,12 +225,7 @@ void TForm1::FormCreate() {
     // The hooks of the framework's screens.
     selection::HostQuery = selection::hostQueryAnswersZero;
     selection::SyoriKidou = selection::launcher::SyoriKidou;
-    // TODO: install the data verification routine in db::DataCheckHook with the data opening checks.
-    if (!selectedDataOpener) {
-        selectedDataOpener = [this](int processKind, bool launch) {
-            return openSelectedDataInterim(processKind, launch);
-        };
-    }
+    db::DataCheckHook = db::VerifyData;
 
     m_systemDrive = "/";
     m_resultCode = static_cast<std::int32_t>(ResultCode::Failed);
@@ -243,6 +240,13 @@ void TForm1::FormCreate() {
     if (m_documentsDir.empty()) {
         m_documentsDir = platform::programDir();
     }
+    m_dataOpening = std::make_unique<TDataOpening>(m_dataOpen);
+    m_dataOpening->MinDataVersion = m_exportProfile->MinProgramVer;
+    m_dataOpening->SelectionParams =
+        selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
+    m_dataOpening->AnimationFile = platform::joinPath(platform::programDir(), "progress.avi");
+    connectDataOpeningScreens(*m_dataOpening, this, m_dataOpen);
+
     setWindowTitle(q(m_exportProfile->Caption));
     setPageTexts();
     Wizard1PageChanged();
@@ -407,26 +411,17 @@ void TForm1::detachSystemDatabase() {
 }
 
 void TForm1::ReleaseOnClose() {
-    // The chosen data: attached again when needed, marked free with its data list row
-    // refreshed, then detached.
-    // TODO: the cloud share send before and the shared data store-back after the release.
-    if (m_dataOpen && m_dm && !config::SystemDef.DataPath.empty()) {
-        try {
-            if (!m_dm->IBDatabaseDAT.isAttached()) {
-                m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, false);
-            }
-            if (m_dm->IBDatabaseDAT.isAttached()) {
-                m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, true);
-            }
-        } catch (const std::exception&) {
-            db::reportCurrentException("TForm1.ReleaseOnClose", "データの解放に失敗しました。");
-        }
+    if (m_dataOpening) {
+        m_dataOpening->ReleaseOnClose();
     }
-    m_dataOpen = false;
     if (m_loggedIn && m_dm) {
         m_dm->ReleaseLogon();
     }
     m_loggedIn = false;
+}
+
+bool TForm1::OpenSelectedData(int processKind, bool launch) {
+    return m_dataOpening && m_dataOpening->OpenSelectedData(processKind, launch);
 }
 
 void TForm1::closeFromOutside() {
@@ -484,6 +479,9 @@ void TForm1::FormDestroy() {
     m_exportProfile.reset();
     m_displayFont = QFont();
     m_printFont = QFont();
+    // With it go the shared data steps: the list control, the data information and the
+    // data communication screen.
+    m_dataOpening.reset();
     selection::HostQuery = nullptr;
     selection::SyoriKidou = nullptr;
     db::DataCheckHook = nullptr;
@@ -515,44 +513,6 @@ void TForm1::warn(const std::string& text) {
     platform::showWarning(text, MsgButton::Ok);
 }
 
-bool TForm1::openSelectedDataInterim(int processKind, bool launch) {
-    if (!m_dm) {
-        return false;
-    }
-    if (launch) {
-        if (!selection::SyoriKidou) {
-            return false;
-        }
-        const std::string params =
-            selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
-        // The screen leaves the chosen folder in DataPath.
-        config::SystemDef.DataPath.clear();
-        selection::SyoriKidou("DoVizaZezever", 1,
-                              "SyoriType=" + std::to_string(processKind) + "\r" + params.substr(params.find('\r') + 1));
-    }
-    if (config::SystemDef.DataPath.empty()) {
-        return false;
-    }
-    m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
-    if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
-        releaseData();
-        return false;
-    }
-    const db::TOpeningCheck refusal =
-        db::RunOpeningChecks(*m_dm, m_exportProfile->MinProgramVer, [this] { return m_dm->CheckDataPassword(); });
-    if (refusal != db::TOpeningCheck::Passed) {
-        std::string text;
-        for (const std::string& line : db::OpeningCheckLines(refusal, m_exportProfile->MinProgramVer)) {
-            text += (text.empty() ? "" : "\r") + line;
-        }
-        warn(text);
-        // A refused data set is not kept: marked free and detached.
-        releaseData();
-        return false;
-    }
-    return true;
-}
-
 void TForm1::releaseData() {
     if (m_dm && m_dm->IBDatabaseDAT.isAttached()) {
         m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, false);
@@ -562,7 +522,7 @@ void TForm1::releaseData() {
 
 void TForm1::btnDataSentakuClick() {
     try {
-        const bool opened = selectedDataOpener && selectedDataOpener(selection::kSyoriTypeLinkedSelect, true);
+        const bool opened = OpenSelectedData(selection::kSyoriTypeLinkedSelect, true);
         if (opened) {
             listDataInfo->setRowCount(0);
             for (const auto& [key, value] : DataInfoLines(db::AccInf, config::SystemDef.UseEraDates, db::GengoArray)) {

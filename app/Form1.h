@@ -34,6 +34,8 @@ class TDM;
 
 namespace zeruba::app {
 
+class TDataOpening;
+
 // Thrown from FormCreate for an immediate exit: the caller of FormCreate destroys
 // the window (which answers a caller) and ends the process.
 struct ImmediateExitRequest {};
@@ -59,6 +61,10 @@ public:
     bool ShowLogin();
     // Close-time clean-up: releases the data and the logon record.
     void ReleaseOnClose();
+    // Opens the data chosen on the data selection screen with its checks (TDataOpening).
+    bool OpenSelectedData(int processKind, bool launch);
+    // The data opening (made in FormCreate).
+    TDataOpening* dataOpening() const { return m_dataOpening.get(); }
     // Frees what the window owns, clears the hooks and answers the caller. Runs once.
     void FormDestroy();
 
@@ -89,17 +95,6 @@ public:
     void removePage(const QString& name);
     QStringList pageNames() const;
     QString currentPageName() const;
-
-    // The data choice behind "データ選択を開く": the data selection screen launched through
-    // SyoriKidou, the chosen data attached, its information loaded and checked; true when
-    // a data set is open and usable. Installed by FormCreate (openSelectedDataInterim);
-    // tests put a data choice of their own here.
-    std::function<bool(int processKind, bool launch)> selectedDataOpener;
-    // The data choice until the data opening with shared data and retries is in place:
-    // launch, attach (marked in use), TACCINF, the opening checks (version, password,
-    // rights); a refusal shows its lines.
-    // TODO: replace by the data opening of the selected data with shared data take-out.
-    bool openSelectedDataInterim(int processKind, bool launch);
 
     // The page handlers.
     void btnDataSentakuClick();
@@ -171,6 +166,7 @@ private:
 
     std::vector<std::string> m_arguments;
     std::unique_ptr<exporting::THojinZeiGenkaDataExport> m_exportProfile;
+    std::unique_ptr<TDataOpening> m_dataOpening;
     // The database module; it outlives the window's own clean-up.
     std::unique_ptr<db::TDM> m_dm;
     controls::TxAnimeProgressDialog* m_progress = nullptr;

@@ -53,12 +53,15 @@ constexpr double kPeakTargetMb = 400.0;
 constexpr int kOperatorCode = 10;
 constexpr const char* kOperatorPassword = "kanri"; // the demo installation's public password
 
-constexpr const char* kUsage = "usage: bench-export [--assets N] [--repeat R] [--work DIR] [--keep]\n"
+constexpr const char* kUsage = "usage: bench-export [--assets N] [--repeat R] [--work DIR] [--keep] [--server]\n"
                                "\n"
                                "  --assets N   assets in the register (default 100000)\n"
                                "  --repeat R   timed runs of each program (default 3; medians are compared)\n"
                                "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
-                               "  --keep       keep the work folder (the installation and the written file)\n";
+                               "  --keep       keep the work folder (the installation and the written file)\n"
+                               "  --server     both programs through the Firebird server on localhost over TCP\n"
+                               "               (scripts/fbserver start): zeruba-export --server, isql-fb on\n"
+                               "               localhost:<file>\n";
 
 struct Run {
     int status = -1;       // exit code, or -1 when killed
@@ -151,6 +154,7 @@ struct Options {
     int repeat = 3;
     std::string work;
     bool keep = false;
+    bool server = false;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -166,6 +170,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.work = argv[++i];
         } else if (arg == "--keep") {
             o.keep = true;
+        } else if (arg == "--server") {
+            o.server = true;
         } else {
             return std::nullopt;
         }
@@ -201,6 +207,11 @@ int main(int argc, char** argv) {
         demo::InstallOptions install;
         install.folder = options.work + "/appdata";
         install.force = true;
+        install.server = options.server;
+        if (options.server) {
+            // The server's user must reach the installation's folders.
+            fs::permissions(options.work, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        }
         const demo::InstallResult installation = demo::createInstallation(install);
         const demo::DemoCompany& company = emptyCompany();
         const std::string dataFolder =
@@ -210,6 +221,7 @@ int main(int argc, char** argv) {
         const zeruba::bench::RegisterFill fill = zeruba::bench::fillRegister(
             database, demo::install::kDatabaseUser, demo::install::kDatabasePassword, options.assets);
         const auto t2 = std::chrono::steady_clock::now();
+        std::printf("mode:         %s\n", options.server ? "client/server (localhost over TCP)" : "embedded");
         std::printf("installation: %s (%.1f s)\n", installation.folder.c_str(),
                     std::chrono::duration<double>(t1 - t0).count());
         std::printf("register:     %zu assets in %s (%.1f s): methods 1-6: %zu %zu %zu %zu %zu %zu\n", fill.assets,
@@ -232,15 +244,21 @@ int main(int argc, char** argv) {
         std::vector<double> isqlCpu;
         double peakMb = 0;
         for (int i = 0; i < options.repeat; ++i) {
-            const Run isql = runProgram("isql-fb", {"-q", "-ch", "SJIS_0208", "-i", sqlFile, database}, isqlEnv,
-                                        "/dev/null", options.work + "/isql.err");
+            const Run isql = runProgram(
+                "isql-fb",
+                {"-q", "-ch", "SJIS_0208", "-i", sqlFile, options.server ? "localhost:" + database : database}, isqlEnv,
+                "/dev/null", options.work + "/isql.err");
             if (isql.status != 0 || !zeruba::platform::readWholeFile(options.work + "/isql.err").empty()) {
                 throw std::runtime_error("isql-fb failed (" + std::to_string(isql.status) +
                                          "): " + zeruba::platform::readWholeFile(options.work + "/isql.err"));
             }
-            const Run run = runProgram(
-                exportProgram, {"--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", outFile},
-                exportEnv, options.work + "/export.out", options.work + "/export.err");
+            std::vector<std::string> exportArgs{
+                "--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", outFile};
+            if (options.server) {
+                exportArgs.emplace_back("--server");
+            }
+            const Run run = runProgram(exportProgram, exportArgs, exportEnv, options.work + "/export.out",
+                                       options.work + "/export.err");
             const std::string summary = zeruba::platform::readWholeFile(options.work + "/export.out");
             if (run.status != 0 ||
                 summary.find("資産の合計: " + std::to_string(fill.assets) + " 件") == std::string::npos) {

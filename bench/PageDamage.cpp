@@ -37,6 +37,18 @@ private:
     int m_fd;
 };
 
+// Writes bytes[keep..] over page `page` of the file from byte `keep` of the page on.
+void writePage(const std::string& file, std::uint32_t pageSize, std::uint32_t page,
+               const std::vector<unsigned char>& bytes, std::uint32_t keep) {
+    errno = 0;
+    Fd fd(file, O_WRONLY);
+    const off_t at = static_cast<off_t>(page) * pageSize + keep;
+    const std::size_t length = pageSize - keep;
+    if (pwrite(fd.get(), bytes.data() + keep, length, at) != static_cast<ssize_t>(length) || fsync(fd.get()) != 0) {
+        fail(file, "cannot write page " + std::to_string(page));
+    }
+}
+
 } // namespace
 
 std::uint32_t databasePageSize(const std::string& file) {
@@ -73,13 +85,24 @@ void damagePage(const std::string& file, std::uint32_t pageSize, std::uint32_t p
             bytes[i + k] = static_cast<unsigned char>(draw >> (8 * k));
         }
     }
+    writePage(file, pageSize, page, bytes, keep);
+}
+
+int pageType(const std::string& file, std::uint32_t pageSize, std::uint32_t page) {
     errno = 0;
-    Fd fd(file, O_WRONLY);
-    const off_t at = static_cast<off_t>(page) * pageSize + keep;
-    const std::size_t length = pageSize - keep;
-    if (pwrite(fd.get(), bytes.data() + keep, length, at) != static_cast<ssize_t>(length) || fsync(fd.get()) != 0) {
-        fail(file, "cannot write page " + std::to_string(page));
+    Fd fd(file, O_RDONLY);
+    unsigned char type = 0;
+    if (pread(fd.get(), &type, 1, static_cast<off_t>(page) * pageSize) != 1) {
+        fail(file, "no page " + std::to_string(page));
     }
+    return type;
+}
+
+void emptyPage(const std::string& file, std::uint32_t pageSize, std::uint32_t page, std::uint32_t keep) {
+    if (keep >= pageSize) {
+        throw std::runtime_error(file + ": nothing of the page left to empty");
+    }
+    writePage(file, pageSize, page, std::vector<unsigned char>(pageSize, 0), keep);
 }
 
 } // namespace zeruba::bench

@@ -27,4 +27,14 @@ constexpr std::uint32_t kPageHeaderSize = 16;
 void damagePage(const std::string& file, std::uint32_t pageSize, std::uint32_t page, std::uint32_t seed,
                 std::uint32_t keep = kPageHeaderSize);
 
+// The type byte of a page (the first byte of its header; 5 is a data page).
+int pageType(const std::string& file, std::uint32_t pageSize, std::uint32_t page);
+constexpr int kDataPageType = 5;
+
+// Overwrites page `page` of the file from byte `keep` of the page to its end with zero
+// bytes: an emptied data page, which the validation reports as an error without
+// crashing or hanging.
+void emptyPage(const std::string& file, std::uint32_t pageSize, std::uint32_t page,
+               std::uint32_t keep = kPageHeaderSize);
+
 } // namespace zeruba::bench

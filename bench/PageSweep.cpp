@@ -223,8 +223,10 @@ Run runExport(const std::string& program, const std::vector<std::string>& args,
     } else if (run.exitCode == 1) {
         run.outcome = Outcome::InformationStop;
     } else if (run.exitCode == 2 && errorMessage) {
-        run.outcome = run.err.find("データが破損している恐れがあります") != std::string::npos ? Outcome::DamageMessage
-                                                                                              : Outcome::OtherFailure;
+        // The data check before the data is attached ("このデータは…") or the supervision of
+        // the database work ("データが…") says that the data may be damaged.
+        run.outcome = run.err.find("破損している恐れがあります") != std::string::npos ? Outcome::DamageMessage
+                                                                                      : Outcome::OtherFailure;
     }
     return run;
 }

@@ -13,4 +13,7 @@ using TDataCheckProc = std::function<void(const std::string& host, const std::st
 
 inline TDataCheckProc DataCheckHook;
 
+// 1 after the last data check found damage, 0 otherwise; read by the data selection.
+inline int DataDamaged = 0;
+
 } // namespace zeruba::db

@@ -1,7 +1,7 @@
 #pragma once
 
 // The full validation of a database file (the services' repair action with validate
-// and full, checksums ignored) in a process of its own. The embedded engine may crash or
+// and full, checksums ignored, read only) in a process of its own. The embedded engine may crash or
 // hang on a damaged file; inside the program it would take the program down without a
 // word. So the validation runs in zeruba-datacheck beside the program, watched by
 // platform::SupervisedChild, and a validating process that dies or goes silent counts as
@@ -18,6 +18,11 @@ namespace zeruba::db {
 
 // The validating program, looked for in the program's folder.
 constexpr const char* kDataCheckProgram = "zeruba-datacheck";
+// Its options: page checksum errors left out; nothing written into the file (the data
+// check never changes the data it checks: a damaged page inventory would make the engine
+// extend the file without end).
+constexpr const char* kIgnoreChecksumsOption = "--ignore-checksums";
+constexpr const char* kReadOnlyOption = "--read-only";
 
 struct TDataValidation {
     // The answer of the data check: the validation ran to its end without a non-blank
@@ -31,6 +36,7 @@ struct TDataValidation {
     std::string ErrorText;          // the database error's text, or how the process ended
     int Signal = 0;                 // the signal the validating process died of (SIGKILL: it hung)
     bool Hung = false;              // silent for longer than the stall limit
+    bool Completed = false;         // the validation ran to its end (Lines are all it said)
 };
 
 // Validates file (the path as the server sees it) with the services of the embedded
@@ -38,5 +44,28 @@ struct TDataValidation {
 // (config::SystemDef). The validating process may go stallLimit without an output line.
 TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host, const std::string& file,
                                      std::chrono::milliseconds stallLimit = std::chrono::minutes(5));
+
+// The message of a data check that found damage.
+constexpr const char* kDataDamagedMessage =
+    "データ検証の結果、このデータは破損している恐れがあります。\r"
+    "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\r"
+    "ご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
+
+// The data check the program installs in DataCheckHook while its main window exists:
+// validates the data database file of folder (through host's services; the embedded
+// engine for an empty host or "127.0.0.1") with DM's ValidateDatabase. Damage sets
+// DataDamaged, shows kDataDamagedMessage unless quiet (with how the validating process
+// ended when it crashed or hung), and marks the data damaged in the data list
+// (DATA_STATUS 1 of its DATALIST or CHILD_DATALIST row, GetDataListKey) and, in
+// stand-alone mode, in its information file (STATUS 10); failures of the marks are
+// ignored. result: 1 passed, 0 damaged.
+void VerifyData(const std::string& host, const std::string& folder, bool quiet, int& result);
+
+// The check of a data set before this process attaches it: the embedded engine of this
+// process attaches a local database file itself, and a damaged file may crash or hang it,
+// so a folder that would be attached locally is validated first in a process of its own
+// (RunDataCheck forced, messages shown). True when the data may be attached: the
+// validation passed, or the attachment goes to a server, whose own engine meets the file.
+bool VerifyBeforeAttaching(TDM& dm, const std::string& host, const std::string& folder);
 
 } // namespace zeruba::db

@@ -20,7 +20,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     bool done = false;
     bool failed = false;
     const std::string program = platform::joinPath(platform::programDir(), kDataCheckProgram);
-    platform::SupervisedChild child(program, {});
+    platform::SupervisedChild child(program, {kIgnoreChecksumsOption, kReadOnlyOption});
     std::string password = config::SystemDef.Password;
     child.send(protocol == TProtocol::Local ? std::string() : host);
     child.send(file);
@@ -60,6 +60,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
         result.ErrorText = program + " ended with " + std::to_string(end.exitCode) + " without an answer";
         return result;
     }
+    result.Completed = true;
     result.Passed = true;
     for (const std::string& line : result.Lines) {
         if (!util::isBlank(line)) {

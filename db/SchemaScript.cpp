@@ -174,8 +174,14 @@ namespace {
 
 std::vector<std::string> scriptsOf(SchemaKind kind, const SchemaOptions& options) {
     if (kind == SchemaKind::System) {
-        return options.withOptionalPart ? std::vector<std::string>{"system.sql", "system_eras.sql"}
-                                        : std::vector<std::string>{"system.sql"};
+        std::vector<std::string> files{"system.sql"};
+        if (options.withOptionalPart) {
+            files.emplace_back("system_eras.sql");
+        }
+        if (options.withServerFiles) {
+            files.emplace_back("server_files.sql");
+        }
+        return files;
     }
     return options.withOptionalPart ? std::vector<std::string>{"data.sql", "data_optional.sql"}
                                     : std::vector<std::string>{"data.sql"};

@@ -48,13 +48,16 @@ std::string schemaDir();
 void runSchemaScript(fb::Database& database, const std::string& scriptFile);
 
 enum class SchemaKind {
-    System, // system.sql (+ system_eras.sql)
+    System, // system.sql (+ system_eras.sql, + server_files.sql)
     Data,   // data.sql (+ data_optional.sql)
 };
 
 struct SchemaOptions {
     // System: the five era rows; Data: the columns and table of later data versions.
     bool withOptionalPart = true;
+    // System: the server file procedures (server_files.sql). Declaring them needs the
+    // UDR module zeruba_files installed in the engine's UDR folder (scripts/setup).
+    bool withServerFiles = false;
     int pageSize = 16384;
 };
 

@@ -25,6 +25,7 @@
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,6 +82,7 @@ std::string AttachmentName(const std::string& host, const std::string& folder, c
 
 class FormCloseTimer;
 struct TDataInfomationRec;
+struct TDataValidation;
 
 class TDM {
 public:
@@ -202,11 +204,17 @@ public:
     // interaction's password input, up to three tries; true when a try matched exactly
     // after trimming half- and full-width blanks at both ends.
     bool CheckDataPassword();
-    // Full validation of a database file by the services (checksums ignored). True when
-    // the service reports nothing, and when the file cannot be attached for wrong
-    // parameters or cannot be read (a missing file is not damaged). The data database is
-    // detached for the validation and attached again afterwards when it was attached.
-    bool ValidateDatabase(TProtocol protocol, const std::string& host, const std::string& file);
+    // Full validation of a database file by the services (checksums ignored), in the
+    // validating process of ValidateDatabaseFile (DataValidation.h). True when the
+    // service reports nothing, and when the file cannot be attached for wrong parameters
+    // or cannot be read (a missing file is not damaged); false for an output line, any
+    // other failure and a validating process that crashed or hung. The data database is
+    // detached for the validation and attached again afterwards when it was attached and
+    // the service ran. detail, when given, receives the whole answer.
+    bool ValidateDatabase(TProtocol protocol, const std::string& host, const std::string& file,
+                          TDataValidation* detail = nullptr);
+    // How long the validating process may go without an output line before it counts as hung.
+    std::chrono::milliseconds ValidationStallLimit{std::chrono::minutes(5)};
     // The data list row of a data folder: stand-alone, from the folder's parts after
     // "DATA" or "CB_DATA"; otherwise from DATALIST (the row stays 0). Both 0 when none.
     void GetDataListKey(const std::string& folder, int& rec, int& rowNo);

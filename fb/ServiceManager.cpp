@@ -161,12 +161,13 @@ std::vector<std::string> ServiceManager::attachedDatabases() {
 }
 
 std::vector<std::string> ServiceManager::validate(const std::string& database, const ServiceLineHandler& onLine,
-                                                  bool ignoreChecksums) {
+                                                  bool ignoreChecksums, bool readOnly) {
     api::XpbBuilder spb(Firebird::IXpbBuilder::SPB_START);
     spb.tag(isc_action_svc_repair);
     spb.string(isc_spb_dbname, database);
-    spb.integer(isc_spb_options,
-                isc_spb_rpr_validate_db | isc_spb_rpr_full | (ignoreChecksums ? isc_spb_rpr_ignore_checksum : 0));
+    spb.integer(isc_spb_options, isc_spb_rpr_validate_db | isc_spb_rpr_full |
+                                     (ignoreChecksums ? isc_spb_rpr_ignore_checksum : 0) |
+                                     (readOnly ? isc_spb_rpr_check_db : 0));
     return m_d->run(spb, "ServiceManager::validate", database, onLine);
 }
 

@@ -56,8 +56,11 @@ public:
     // Full validation (isc_action_svc_repair with validate and full); the output lines.
     // The server refuses while any other attachment to the file exists.
     // With ignoreChecksums, page checksum errors are not reported (isc_spb_rpr_ignore_checksum).
+    // With readOnly, the validation writes nothing into the file (isc_spb_rpr_check_db):
+    // without it the engine updates the page bookkeeping it validates, and on a damaged
+    // page inventory it extends the file without end.
     std::vector<std::string> validate(const std::string& database, const ServiceLineHandler& onLine = {},
-                                      bool ignoreChecksums = false);
+                                      bool ignoreChecksums = false, bool readOnly = false);
     // Verbose backup; the output lines.
     std::vector<std::string> backup(const std::string& database, const std::string& backupFile,
                                     const BackupOptions& options = {}, const ServiceLineHandler& onLine = {});

@@ -1,12 +1,14 @@
 #include "selection/Processes.h"
 
+#include "selection/DataSentakuParams.h"
 #include "selection/OutsideScreens.h"
 #include "selection/SyoriRegistry.h"
+#include "selection/TDataSentakuBox.h"
 
 namespace zeruba::selection {
 
 void registerProcesses() {
-    // TODO: register the data selection screen: RegisterSyoriClass<TDataSentakuBox>(kDataSentakuProcess);
+    RegisterSyoriClass<TDataSentakuBox>(kDataSentakuProcess);
     RegisterSyoriClass<TfmDataTusin>("QdDataTusin");
     RegisterSyoriClass<TfrmTusinSettei>("QdTusinSettei");
     RegisterSyoriClass<TMeetingToolSettingBox>("QdMeetingToolSetting");

@@ -23,7 +23,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kAlreadyInstalled = 3;
 
-constexpr const char* kUsageText = "usage: zeruba-demo [--force] [--] <folder>\n"
+constexpr const char* kUsageText = "usage: zeruba-demo [--force] [--server] [--] <folder>\n"
                                    "\n"
                                    "Creates a demo installation of the accounting product in <folder>, the common\n"
                                    "application data folder (start the wizard with ZERUBA_COMMON_APPDATA=<folder>):\n"
@@ -32,6 +32,10 @@ constexpr const char* kUsageText = "usage: zeruba-demo [--force] [--] <folder>\n
                                    "\n"
                                    "  --force   replace an installation already in <folder>; the old one is moved\n"
                                    "            into <folder>/zeruba-demo-replaced-<time> (nothing is deleted)\n"
+                                   "  --server  also set the installation up for client/server mode on the Firebird\n"
+                                   "            server of this computer (scripts/fbserver start): the data folders\n"
+                                   "            go to the server's user, the server file procedures are declared\n"
+                                   "            and the login screen offers client/server mode (host localhost)\n"
                                    "  --help    show this text\n"
                                    "\n"
                                    "Exit status: 0 created, 1 failed, 2 usage error, 3 <folder> already holds an\n"
@@ -46,7 +50,11 @@ void printSummary(const InstallResult& r, double seconds) {
     std::printf("  registry:            %s/%s\n", r.folder.c_str(), install::kRegistryFile);
     std::printf("  server settings:     %s\n", r.settingsFile.c_str());
     std::printf("  system database:     %s\n", r.systemDatabase.c_str());
-    std::printf("  start the wizard with ZERUBA_COMMON_APPDATA=%s\n\n", r.folder.c_str());
+    std::printf("  start the wizard with ZERUBA_COMMON_APPDATA=%s\n", r.folder.c_str());
+    if (!r.serverHost.empty()) {
+        std::printf("  client/server mode:  the data is served by the Firebird server on %s\n", r.serverHost.c_str());
+    }
+    std::printf("\n");
 
     std::printf("Operators (demo passwords; stand-alone login):\n");
     for (const DemoOperator& o : operators()) {
@@ -85,6 +93,8 @@ int main(int argc, char** argv) {
             return kCreated;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "--server") {
+            options.server = true;
         } else if (arg.starts_with("-") && arg != "-") {
             std::fprintf(stderr, "zeruba-demo: unknown option %s\n\n%s", argv[i], kUsageText);
             return kUsage;

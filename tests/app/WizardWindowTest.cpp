@@ -21,6 +21,7 @@
 #include "fb/TransactionScope.h"
 #include "platform/AtomicFile.h"
 #include "platform/ScriptedInteraction.h"
+#include "selection/Hooks.h"
 #include "tests/support/TestSupport.h"
 #include "text/Cp932.h"
 #include "tools/demo/DemoData.h"
@@ -74,9 +75,9 @@ protected:
 
     std::string dataFolder(int rec) const { return m_install.dataDir + "/" + tools::demo::folderName(rec); }
 
-    // The window made, started and logged in as operator 11, with the data choice opening
-    // the data set `rec` the way the data selection screen leaves it (its folder in
-    // DataPath).
+    // The window made, started and logged in as operator 11 (or the given one), with the
+    // data selection screen played: it leaves the folder of the data set `rec` in DataPath,
+    // as the screen does when the user picks it.
     app::TForm1& start(std::vector<std::string> arguments, int rec, std::string operatorCode = "11",
                        std::string password = "jimusho") {
         m_form = std::make_unique<app::TForm1>(std::move(arguments));
@@ -90,9 +91,11 @@ protected:
             db::TLogon logon(*db::DM);
             return logon.OKBtnClick(request).Result == db::TLogonResult::LoggedOn;
         };
-        form.selectedDataOpener = [&form, this, rec](int kind, bool) {
+        // The data selection screen, played: the user picks the data set `rec`.
+        selection::SyoriKidou = [this, rec](const std::string& name, int, const std::string&) {
+            EXPECT_EQ(name, "DoVizaZezever");
             config::SystemDef.DataPath = dataFolder(rec);
-            return form.openSelectedDataInterim(kind, false);
+            return 1;
         };
         form.show();
         waitUntil([&form] { return form.loggedIn(); });

@@ -176,7 +176,7 @@ protected:
             {"YAKUMEI3", "監査役"},   {"GENKA_HWORD1", "材料費"},  {"GENKA_HWORD5", "経費"},
         };
         for (const auto& [column, value] : texts) {
-            setColumn(column, [&](fb::Command& q) { q.setString("V", value); });
+            setColumn(column, [&value = value](fb::Command& q) { q.setString("V", value); });
         }
         const std::map<std::string, int> numbers = {
             {"GROUPID", 10000}, {"TANTOU", 7},    {"GYOUSHU", 12},    {"DATATYPE", 1},   {"CODETYPE", 1},
@@ -185,7 +185,7 @@ protected:
             {"BUMON", 0},       {"GENKA_USE", 1}, {"TEGATADICSW", 4},
         };
         for (const auto& [column, value] : numbers) {
-            setColumn(column, [&](fb::Command& q) { q.setInt("V", value); });
+            setColumn(column, [&value = value](fb::Command& q) { q.setInt("V", value); });
         }
         setDate("KISHU", ymd(2024, 4, 1));
         setDate("KIMATU", ymd(2025, 3, 31));
@@ -580,7 +580,7 @@ TEST_F(AccInfoDbTest, TotalNamesOfTheSixGroups) {
     createData(true, 7);
     const std::pair<const char*, const char*> names[] = {{"5880", "売上総利益"}, {"5790", "当期純利益"}};
     for (const auto& [group, name] : names) {
-        exec("INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES(:G,:N)", [&](fb::Command& q) {
+        exec("INSERT INTO ACCTOTALNAME(KGROUP,PLUSNAME) VALUES(:G,:N)", [&group = group, &name = name](fb::Command& q) {
             q.setString("G", group);
             q.setString("N", name);
         });

@@ -20,6 +20,7 @@ void resetProcessState() {
     config::ColorSet = config::StandardColorSet();
     FatalDbStop = false;
     DataCheckHook = nullptr;
+    DataDamaged = 0;
     GengoArray = BuiltInEraTable();
     SysDefRec = TSysDefRec{};
     SystemDbVersion = TSystemDbVersion{};

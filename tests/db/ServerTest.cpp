@@ -5,21 +5,15 @@
 // Outside CI a missing server skips these tests with a note; with CI set they fail.
 
 #include "DbTestSupport.h"
+#include "tests/support/LoopbackRelay.h"
 
 #include "config/SystemDef.h"
 #include "db/ErrorReport.h"
 #include "db/SchemaScript.h"
 #include "fb/DbError.h"
 
-#include <arpa/inet.h>
-#include <atomic>
 #include <filesystem>
-#include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zeruba::db::test {
@@ -37,105 +31,6 @@ std::string envOr(const char* name, const char* fallback) {
 bool serverAnswers() {
     return zeruba::test::loopbackAnswers(kServerPort);
 }
-
-// A loopback TCP relay between the client library and the server, which the test can
-// cut like a network cable.
-class Relay {
-public:
-    Relay() {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("relay: cannot listen");
-        }
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Relay() {
-        cut();
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-    // Closes every relayed connection; later connections are refused.
-    void cut() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cut = true;
-        for (int fd : m_sockets) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-    int connections() const { return m_connections; }
-
-private:
-    void run() {
-        std::vector<std::pair<int, int>> pairs;
-        while (!m_stop) {
-            std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (const auto& [a, b] : pairs) {
-                fds.push_back({a, POLLIN, 0});
-                fds.push_back({b, POLLIN, 0});
-            }
-            if (::poll(fds.data(), fds.size(), 50) <= 0) {
-                continue;
-            }
-            if (fds[0].revents & POLLIN) {
-                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                const int server = m_cut ? -1 : zeruba::test::connectLoopback(kServerPort);
-                if (client >= 0 && server >= 0) {
-                    pairs.emplace_back(client, server);
-                    m_sockets.push_back(client);
-                    m_sockets.push_back(server);
-                    ++m_connections;
-                } else if (client >= 0) {
-                    ::close(client);
-                }
-            }
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (fds[i].revents == 0) {
-                    continue;
-                }
-                const auto& pair = pairs[(i - 1) / 2];
-                const int from = fds[i].fd;
-                const int to = from == pair.first ? pair.second : pair.first;
-                char buffer[16384];
-                const ssize_t n = ::read(from, buffer, sizeof buffer);
-                if (n > 0) {
-                    ssize_t done = 0;
-                    while (done < n) {
-                        const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-                        if (w <= 0) {
-                            break;
-                        }
-                        done += w;
-                    }
-                } else {
-                    ::shutdown(to, SHUT_RDWR);
-                }
-            }
-        }
-        for (const auto& [a, b] : pairs) {
-            ::close(a);
-            ::close(b);
-        }
-    }
-
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::mutex m_mutex;
-    bool m_cut = false;
-    std::vector<int> m_sockets;
-};
 
 class ServerFixture : public ::testing::Test {
 protected:
@@ -175,7 +70,9 @@ protected:
     void makeServerDatabase(const std::string& file, SchemaKind kind) const {
         fs::create_directories(fs::path(file).parent_path());
         ::chmod(fs::path(file).parent_path().c_str(), 0777);
-        createSchemaDatabase(file, kDbUser, kDbPassword, kind);
+        SchemaOptions options;
+        options.withServerFiles = kind == SchemaKind::System;
+        createSchemaDatabase(file, kDbUser, kDbPassword, kind, options);
         ::chmod(file.c_str(), 0666);
     }
     std::string logText() const { return zeruba::test::readFile(m_temp.path() + "/log/ErrFbAccess.log"); }
@@ -220,12 +117,80 @@ TEST_F(ServerFixture, DataAttachesThroughTheServerInTheNetworkForm) {
     EXPECT_EQ(m_dm->IBDatabaseDEF.name(), "localhost:" + m_folder + "/vnaccdef.fdb");
     ASSERT_TRUE(m_dm->fnAccDatConnected("", "", false));
     EXPECT_EQ(m_dm->IBDatabaseDAT.name(), "localhost:" + m_dataFolder + "/vnacc.fdb");
-    // The server's paths are compared in their short form, which the installation's
-    // procedure gives; without it the question cannot be answered on the server.
-    EXPECT_FALSE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", true, m_dataFolder));
-    ASSERT_FALSE(m_ui.messageTexts().empty());
-    EXPECT_TRUE(m_ui.messageTexts()[0].starts_with("サーバーからのファイル名の変換(LongToShort)に失敗しました。"));
-    EXPECT_TRUE(m_dm->IBDatabaseDAT.isAttached());
+    // The server compares the names in the form its own procedure gives: this
+    // program's attachment counts only when kept.
+    EXPECT_TRUE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", true, m_dataFolder));
+    EXPECT_FALSE(m_dm->AccDatInConnection(TDatabaseWhich::Data, "", false, m_dataFolder));
+    EXPECT_TRUE(m_dm->IBDatabaseDAT.isAttached()) << "attached again afterwards";
+    EXPECT_TRUE(m_ui.messageTexts().empty()) << m_ui.messageTexts().at(0);
+}
+
+// The file operations run on the server as its user, only inside the installation's
+// data folders (the system database's folder and the place folders beside it).
+TEST_F(ServerFixture, ServerFileOperationsActOnlyInsideTheDataFolders) {
+    // The server creates the place folder beside the data folder.
+    ::chmod(m_temp.path().c_str(), 0777);
+    const std::string outside = m_temp.path() + "/outside";
+    fs::create_directories(outside);
+    ::chmod(outside.c_str(), 0777);
+    zeruba::test::writeFile(outside + "/secret.txt", "secret");
+    ::chmod((outside + "/secret.txt").c_str(), 0666);
+    fs::create_symlink(outside, m_folder + "/out");
+    const int where = 1;
+
+    EXPECT_TRUE(m_dm->DirExistsAt(m_dataFolder, where));
+    EXPECT_TRUE(m_dm->FileExistsAt(m_dataFolder + "/vnacc.fdb", where));
+    EXPECT_TRUE(m_dm->MakeDirAt(m_folder + "01/0001", where));
+    EXPECT_TRUE(fs::is_directory(m_folder + "01/0001"));
+    EXPECT_TRUE(m_dm->MakeDirAt(m_folder + "/new", where));
+    zeruba::test::writeFile(m_folder + "/new/a.txt", "a");
+    ::chmod((m_folder + "/new/a.txt").c_str(), 0666);
+    EXPECT_TRUE(m_dm->CopyFileAt(m_folder + "/new/a.txt", m_folder + "/new/b.txt", where));
+    EXPECT_TRUE(m_dm->MoveFileAt(m_folder + "/new/b.txt", m_folder + "01/c.txt", where));
+    EXPECT_EQ(zeruba::test::readFile(m_folder + "01/c.txt"), "a");
+    EXPECT_FALSE(fs::exists(m_folder + "/new/b.txt"));
+    EXPECT_TRUE(m_dm->DeleteFileAt(m_folder + "01/c.txt", false, where));
+    EXPECT_TRUE(m_dm->RemoveDirAt(m_folder + "/new", false, where));
+    EXPECT_FALSE(fs::exists(m_folder + "/new"));
+    EXPECT_TRUE(m_dm->ServerFileOperation("dexist", m_dataFolder, "")) << "the mode in any case";
+    // Where 2 goes to the server as 1 does; any other value does nothing.
+    EXPECT_TRUE(m_dm->FileExistsAt(m_dataFolder + "/vnacc.fdb", 2));
+    EXPECT_FALSE(m_dm->FileExistsAt(outside + "/secret.txt", 2));
+    EXPECT_FALSE(m_dm->DirExistsAt(m_dataFolder, 3));
+
+    // Every refusal is the plain failure result, without a message.
+    const std::vector<std::string> refused = {
+        outside,
+        outside + "/secret.txt",
+        m_dataFolder + "/../../outside/secret.txt",
+        m_folder + "/out/secret.txt",
+        m_folder + "/out",
+        m_folder + "/bad\name",
+        "relative/path",
+    };
+    for (const std::string& path : refused) {
+        EXPECT_FALSE(m_dm->FileExistsAt(path, where)) << path;
+        EXPECT_FALSE(m_dm->DirExistsAt(path, where)) << path;
+        EXPECT_FALSE(m_dm->MakeDirAt(path + "/made", where)) << path;
+        EXPECT_FALSE(m_dm->DeleteFileAt(path, false, where)) << path;
+        EXPECT_FALSE(m_dm->RemoveDirAt(path, false, where)) << path;
+        EXPECT_FALSE(m_dm->CopyFileAt(m_dataFolder + "/vnacc.fdb", path + "/copy.fdb", where)) << path;
+        EXPECT_FALSE(m_dm->CopyFileAt(path, m_folder + "/stolen", where)) << path;
+        EXPECT_EQ(m_dm->ServerLongToShortFileName(path), "") << path;
+    }
+    EXPECT_FALSE(m_dm->RemoveDirAt(m_folder, false, where)) << "the data folder itself stays";
+    EXPECT_FALSE(m_dm->RemoveDirAt(m_folder + "01", false, where)) << "a place folder stays";
+    EXPECT_TRUE(fs::is_directory(m_folder + "01"));
+    EXPECT_EQ(zeruba::test::readFile(outside + "/secret.txt"), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(m_folder + "/stolen"));
+    EXPECT_TRUE(m_ui.messageTexts().empty()) << m_ui.messageTexts().at(0);
+
+    // The comparable form resolves links inside the folders.
+    fs::create_symlink(m_dataFolder, m_folder + "/alias");
+    EXPECT_EQ(m_dm->ServerLongToShortFileName(m_folder + "/alias/vnacc.fdb"),
+              fs::canonical(m_dataFolder).string() + "/vnacc.fdb");
+    EXPECT_FALSE(m_dm->IBDatabaseDEF.isAttached()) << "each operation detaches what it attached";
 }
 
 TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
@@ -270,6 +235,24 @@ TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {
     EXPECT_TRUE(m_ui.messageTexts().empty());
 }
 
+// A backup that is not written to its target directly is moved there by the server's
+// file procedures: inside the data folders only.
+TEST_F(ServerFixture, ABackupIsMovedIntoPlaceByTheServer) {
+    const std::string database = m_dataFolder + "/vnacc.fdb";
+    const std::string target = m_folder + "/saved/vnacc.fbk";
+    ASSERT_TRUE(m_dm->BackupFDB(TProtocol::Tcp, "localhost", false, target, database)) << m_ui.messageTexts().at(0);
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_GT(fs::file_size(target), 0u);
+    EXPECT_FALSE(fs::exists(m_dataFolder + "/vnacc.fb_"));
+
+    const std::string outside = m_temp.path() + "/outside.fbk";
+    EXPECT_FALSE(m_dm->BackupFDB(TProtocol::Tcp, "localhost", false, outside, database));
+    ASSERT_EQ(m_ui.messageTexts().size(), 1u);
+    EXPECT_NE(m_ui.messageTexts()[0].find("データベースバックアップファイルのMoveに失敗しました。"), std::string::npos)
+        << m_ui.messageTexts()[0];
+    EXPECT_FALSE(fs::exists(outside));
+}
+
 TEST_F(ServerFixture, DroppingThroughTheLoopbackAddressUsesTheNetworkForm) {
     EXPECT_TRUE(m_dm->AccDatDropDatabase("127.0.0.1", m_dataFolder));
     EXPECT_FALSE(fs::exists(m_dataFolder + "/vnacc.fdb"));
@@ -279,7 +262,7 @@ TEST_F(ServerFixture, DroppingThroughTheLoopbackAddressUsesTheNetworkForm) {
 // A broken connection ends the program: run in a separate process whose connection goes
 // through a relay that the test cuts while the data is attached.
 TEST_F(ServerFixture, ABrokenConnectionEndsTheProgramWithTheNetworkText) {
-    Relay relay;
+    zeruba::test::LoopbackRelay relay(kServerPort);
     const std::string messages = m_temp.path() + "/messages.txt";
     const std::string go = m_temp.path() + "/go";
     zeruba::test::BackgroundProcess probe(

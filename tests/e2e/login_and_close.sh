@@ -70,7 +70,7 @@ drive() {
     wait "$caller" || true
 }
 
-if ! xvfb-run -a -s "-screen 0 1024x768x24" \
+if ! "$(dirname "$0")/with_xvfb.sh" \
     bash -c "$(declare -f wait_for caller_printed login_window login_shown login_gone wizard_window_shown running ended drive); drive"; then
     echo "FAIL: the caller printed:"; cat "$work/caller.out" || true
     exit 1

@@ -19,7 +19,7 @@ if [[ "${2:-}" != --in-x ]]; then
     export ZERUBA_COMMON_APPDATA="$work/appdata"
     "$bin/zeruba-demo" "$ZERUBA_COMMON_APPDATA" > "$work/demo.log"
     unset QT_QPA_PLATFORM ZERUBA_INTERACTION_LOG ZERUBA_INTERACTION_ANSWERS
-    xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$bin" --in-x
+    "$(dirname "$0")/with_xvfb.sh" "$0" "$bin" --in-x
     exit
 fi
 

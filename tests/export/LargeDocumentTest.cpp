@@ -23,8 +23,15 @@ long peakResidentKb() {
 // A register of many assets. Buffered, the document goes straight into one buffer, so
 // building and saving it needs about its own size in memory, not a multiple of it;
 // spooled to its file, it needs a few MiB whatever its size. Measured in a child
-// process, whose peak starts at the size of this small test process.
+// process, whose peak starts at the size of this small test process. The address
+// sanitizer keeps freed memory in quarantine and pads every block, so its figures say
+// nothing about the program's own.
 TEST(LargeDocument, NeedsLittleMoreMemoryThanItsBytesAndLittleWhenSpooled) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "memory figures are the sanitizer's under AddressSanitizer";
+#endif
+#endif
     for (const bool spooled : {false, true}) {
         SCOPED_TRACE(spooled ? "spooled" : "buffered");
         TempDir dir;

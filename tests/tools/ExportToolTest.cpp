@@ -7,10 +7,12 @@
 #include "XmlCheck.h"
 #include "bench/LargeRegister.h"
 #include "bench/PageDamage.h"
+#include "db/ErrorReport.h"
 #include "export/ComDataExport.h"
 #include "platform/ProfileFile.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackRelay.h"
 #include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
@@ -872,7 +874,8 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
 // Pages of the demo data set that crash or hang the embedded engine when they are damaged
 // (found by bench-page-sweep; the damage is made again from the seed). The run must end
 // with the message that the data may be damaged, leave no logon record, keep the old
-// output file, and not write to the data file itself.
+// output file, and not write to the data file itself (its information file and data list
+// row say that it is damaged).
 TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheLogon) {
     // The engine does not always fail the same way on the same page: the sweep saw these
     // crash (SIGSEGV; SIGABRT, stack smashing) and hang; the message names the signal.
@@ -895,8 +898,9 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
                                           {{kOperatorVariable, "kanri"}});
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_EQ(r.signal, 0);
+        // The validation before the data is attached, or the database work, died or hung.
         EXPECT_NE(r.err.find("（SIG"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("データが破損している恐れがあります。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("破損している恐れがあります。"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(logonRecords(), 0);
         EXPECT_EQ(readFile(m_out), previous);
@@ -908,6 +912,35 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
     const ProcessResult ok =
         runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
+}
+
+// A data file with a broken data page that the validation reports (it does not crash):
+// the run stops before the data is attached, with the wizard's damage message, and the
+// data is marked damaged in the data list and in its information file.
+TEST_F(ExportToolTest, DamagedDataIsToldAndMarkedBeforeItIsAttached) {
+    constexpr std::uint32_t kDataPage = 76;
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    const std::uint32_t pageSize = bench::databasePageSize(database);
+    ASSERT_EQ(bench::pageType(database, pageSize, kDataPage), bench::kDataPageType);
+    bench::emptyPage(database, pageSize, kDataPage);
+    const std::string bytes = readFile(database);
+    const ProcessResult r =
+        runExport({"--operator", "10", "--data", "4", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("データ検証の結果、このデータは破損している恐れがあります。"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("（SIG"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("接続処理に失敗"), std::string::npos) << "never attached: " << r.err;
+    // The validation writes nothing (the engine keeps its own counters in the header page).
+    const std::string after = readFile(database);
+    ASSERT_EQ(after.size(), bytes.size());
+    EXPECT_TRUE(after.compare(pageSize, std::string::npos, bytes, pageSize, std::string::npos) == 0)
+        << "a page behind the header page was written";
+    EXPECT_EQ(platform::ProfileFile(dataFolder(4) + "/vnacc.ini").readString("DATASTS", "STATUS"), "10");
+    OpenDatabase system(m_install.systemDatabase);
+    EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=4 AND GROUPID=10000"), 1);
+    EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=1 AND GROUPID=10000"), 0);
+    EXPECT_EQ(logonRecords(), 0);
+    EXPECT_FALSE(fs::exists(m_out));
 }
 
 // Whatever way a password is given, it is not in the argument list, and one given
@@ -949,6 +982,170 @@ TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
     }
 }
 
+// The same installation set up on the Firebird server on 127.0.0.1:3050 as well
+// (zeruba-demo --server): the export in client/server mode, through the server, and
+// through a relay that the test cuts like a network cable.
+class ExportToolServerTest : public ExportToolTest {
+protected:
+    void SetUp() override {
+        if (zeruba::test::fbServerMissing(zeruba::test::loopbackAnswers(kServerPort))) {
+            return;
+        }
+        // The server's user must reach the installation's folders.
+        ::chmod(m_temp.path().c_str(), 0755);
+        InstallOptions options;
+        options.folder = m_temp.path() + "/appdata";
+        options.server = true;
+        m_install = createInstallation(options);
+        m_out = m_temp.path() + "/out/export.xml";
+        fs::create_directories(m_temp.path() + "/out");
+    }
+    // One statement on the system database through the server; the first column of its
+    // first row (empty for a statement without a result).
+    std::string serverValue(const std::string& sql) const {
+        fb::Database db;
+        db.setName("localhost:" + m_install.systemDatabase);
+        db.setLogin(install::kDatabaseUser, install::kDatabasePassword);
+        db.attach();
+        fb::Transaction transaction(db);
+        transaction.start();
+        fb::Query query(db, transaction);
+        query.add(sql);
+        std::string value;
+        if (sql.starts_with("SELECT")) {
+            query.open();
+            value = query.atEnd() ? std::string() : query.field(0).asText();
+            query.close();
+        } else {
+            query.execute();
+        }
+        transaction.commit();
+        return value;
+    }
+    void serverExec(const std::string& sql) const { serverValue(sql); }
+    void setServerHost(const std::string& host) const {
+        platform::ProfileFile(m_install.settingsFile).writeString("SERVER", "HOSTNAME", host);
+    }
+    // Logon records and data locks left on the server.
+    std::string leftBehind() const {
+        return serverValue("SELECT (SELECT COUNT(*) FROM LOGONUSERLIST) || '/' || "
+                           "(SELECT COUNT(*) FROM DATALIST WHERE DATALOCK<>0) FROM RDB$DATABASE");
+    }
+
+    static constexpr std::uint16_t kServerPort = 3050;
+};
+
+TEST_F(ExportToolServerTest, ClientServerModeWritesTheSameFileAsStandAlone) {
+    for (const int rec : {1, 2}) {
+        SCOPED_TRACE(rec);
+        const std::string standAlone = m_temp.path() + "/out/standalone.xml";
+        const ProcessResult local = runExport({"--operator", "10", "--data", std::to_string(rec), "--out", standAlone},
+                                              {{kOperatorVariable, "kanri"}});
+        ASSERT_EQ(local.exitCode, 0) << local.err;
+        const ProcessResult server =
+            runExport({"--server", "--operator", "10", "--data", std::to_string(rec), "--out", m_out, "--verbose"},
+                      {{kOperatorVariable, "kanri"}});
+        ASSERT_EQ(server.exitCode, 0) << server.err;
+        EXPECT_NE(server.err.find("データに接続しました: " + dataFolder(rec)), std::string::npos) << server.err;
+        EXPECT_EQ(readFile(m_out), readFile(standAlone));
+        EXPECT_EQ(leftBehind(), "0/0");
+    }
+
+    // Data locked by another operator is refused before anything is marked or written.
+    writeFile(m_out, "old");
+    serverExec("UPDATE DATALIST SET DATALOCK=11 WHERE REC=1");
+    const ProcessResult locked =
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(locked.exitCode, 2) << locked.err;
+    EXPECT_NE(locked.err.find("このデータはデータロック中のため処理が行えません。"), std::string::npos) << locked.err;
+    EXPECT_NE(locked.err.find("事務所　一郎"), std::string::npos) << locked.err;
+    EXPECT_EQ(readFile(m_out), "old");
+    EXPECT_EQ(serverValue("SELECT COUNT(*) FROM LOGONUSERLIST"), "0");
+}
+
+// A data set in the list of another data place: its data list number is looked up in
+// that place's list.
+TEST_F(ExportToolServerTest, ADataListNumberOfAPlaceIsLookedUpInThatPlacesList) {
+    const std::string place = m_install.dataDir + "01";
+    serverExec("INSERT INTO DATAPLACEMAN(REC,ORDERKBN,NAME,PATH) VALUES(1,2,'支店','" + place + "')");
+    EXPECT_EQ(serverValue("SELECT COUNT(*) FROM SP_DATALIST_INSERT(1,'" + place + "',3)"), "3");
+    serverExec("UPDATE DATALIST_EX SET ENTTEXT='みなと' WHERE DATAPLACEREC=1 AND REC=2");
+    // The data set of row 1 of place 0, copied into the folder of row 2 of place 1 as
+    // the server's user.
+    fs::create_directories(place + "/0002");
+    fs::copy_file(dataFolder(1) + "/" + install::kDataDatabaseFile, place + "/0002/" + install::kDataDatabaseFile);
+    for (const std::string& path :
+         {place, place + "/0002", place + "/0002/" + std::string(install::kDataDatabaseFile)}) {
+        ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+    }
+
+    const std::string standard = m_temp.path() + "/out/standard.xml";
+    ASSERT_EQ(
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", standard}, {{kOperatorVariable, "kanri"}})
+            .exitCode,
+        0);
+    const ProcessResult placed =
+        runExport({"--server", "--place", "1", "--operator", "10", "--data", "2", "--out", m_out, "--verbose"},
+                  {{kOperatorVariable, "kanri"}});
+    ASSERT_EQ(placed.exitCode, 0) << placed.err;
+    EXPECT_NE(placed.err.find("データに接続しました: " + place + "/0002"), std::string::npos) << placed.err;
+    EXPECT_EQ(readFile(m_out), readFile(standard));
+
+    const ProcessResult missing =
+        runExport({"--server", "--place", "2", "--operator", "10", "--data", "2", "--out", m_out},
+                  {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("データ一覧に 2 番のデータはありません。"), std::string::npos) << missing.err;
+    EXPECT_EQ(leftBehind(), "0/0");
+}
+
+// A connection cut while the data is being opened (the run waits for the data password
+// with the data attached) or while the export reads the register: the fatal message,
+// the program's result code, the old file untouched, and nothing left that keeps the
+// operator or the data from the next run.
+TEST_F(ExportToolServerTest, ACutConnectionEndsTheRunAndTheNextRunWorks) {
+    bench::fillRegister(m_install.dataDir + "/0004/" + install::kDataDatabaseFile, install::kDatabaseUser,
+                        install::kDatabasePassword, 20000);
+    struct Case {
+        const char* name;
+        int rec;
+        const char* cutAfter;
+        const char* input;
+    };
+    const std::vector<Case> cases = {
+        {"data opening", 3, "データのパスワードを読み込みます", "Aoba2020\n"},
+        {"export", 4, "中間ファイルを作成しています", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_out, "old");
+        zeruba::test::LoopbackRelay relay(kServerPort);
+        setServerHost("127.0.0.1/" + std::to_string(relay.port()));
+        ExportProcess process(withInstallation({"--server", "--operator", "10", "--data", std::to_string(c.rec),
+                                                "--out", m_out, "--verbose"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError(c.cutAfter)) << process.wait().err;
+        relay.cut();
+        process.input(c.input);
+        const ProcessResult r = process.wait(60);
+        EXPECT_EQ(r.exitCode, db::kFatalDbStopExitCode) << r.err;
+        EXPECT_NE(r.err.find("何らかの原因でネットワークが物理的に切断されている か Firebirdサービス(RDBMS)との通信が"
+                             "切断されました。"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+
+        // The next run, straight to the server, takes the logon record over and
+        // releases everything.
+        setServerHost("localhost");
+        const ProcessResult next =
+            runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_EQ(leftBehind(), "0/0");
+    }
+}
+
 TEST(ExportToolCommandLine, UsageErrorsAndHelp) {
     struct Case {
         std::vector<std::string> args;
@@ -962,6 +1159,10 @@ TEST(ExportToolCommandLine, UsageErrorsAndHelp) {
         {{"--data", "1", "--out", "x.xml"}, 2, "missing option: --operator"},
         {{"--operator", "10", "--data", "1", "--out", "x.xml", "--password", "kanri"}, 2, "Unknown option 'password'"},
         {{"--operator", "10", "--data", "1", "--out", "x.xml", "extra"}, 2, "unexpected argument: extra"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "--place", "1"}, 2, "--place needs --server"},
+        {{"--operator", "10", "--data", "1", "--out", "x.xml", "--server", "--place", "100"},
+         2,
+         "--place takes a data place number from 0 to 99"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = zeruba::test::runProcess(zeruba::test::binDir() + "/zeruba-export", c.args,

@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -675,6 +676,100 @@ std::vector<std::string> existingInstallation(const std::string& folder) {
     return found;
 }
 
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Client/server set-up
+// ---------------------------------------------------------------------------------------
+
+constexpr const char* kServerHost = "localhost";
+constexpr const char* kServerUser = "firebird";
+
+// The database server runs as its own user and opens the files itself: the data
+// folders become that user's (as root), or open to every user (otherwise), and every
+// folder above them must let it pass.
+void handToServer(const Layout& l) {
+    const passwd* server = ::getpwnam(kServerUser);
+    const bool asRoot = ::geteuid() == 0 && server != nullptr;
+    std::error_code error;
+    const auto handOver = [&](const fs::path& path, bool folder) {
+        if (asRoot) {
+            if (::chown(path.c_str(), server->pw_uid, server->pw_gid) != 0) {
+                throw DemoError("cannot hand " + path.string() + " to the user " + kServerUser);
+            }
+        } else {
+            fs::permissions(path,
+                            folder ? fs::perms::all
+                                   : fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
+                            fs::perm_options::add, error);
+            if (error) {
+                throw DemoError("cannot open " + path.string() + " to the database server: " + error.message());
+            }
+        }
+    };
+    handOver(l.dataDir, true);
+    for (const auto& entry : fs::recursive_directory_iterator(l.dataDir)) {
+        handOver(entry.path(), entry.is_directory());
+    }
+    for (fs::path folder = fs::path(l.dataDir).parent_path(); !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path()) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+            throw DemoError("the database server cannot pass the folder " + folder.string() +
+                            " (choose an installation folder every user may enter)");
+        }
+    }
+}
+
+void declareServerFiles(const Layout& l) {
+    fb::Database database;
+    attach(database, fb::Database::makeName(kServerHost, l.systemDatabase));
+    db::runSchemaScript(database, platform::joinPath(db::schemaDir(), "server_files.sql"));
+    database.detach();
+}
+
+// The SERVER section as the data server settings dialog writes it, and client/server
+// mode as the login screen's preselection.
+void writeServerSection(const Layout& l) {
+    const config::TSystemDef savedDef = config::SystemDef;
+    const std::uint8_t savedMode = config::SystemMode;
+    config::SystemMode = 1;
+    config::SystemDef.SettingsFile = l.settingsFile;
+    config::SystemDef.DataDir = l.dataDir;
+    config::SystemDef.HostName = kServerHost;
+    config::SystemDef.GoGlobal = false;
+    config::SystemDef.GroupMode = false;
+    config::SystemDef.UserName = install::kDatabaseUser;
+    config::SystemDef.Password = install::kDatabasePassword;
+    std::string problem;
+    const bool written =
+        config::WriteServerSettings(config::SettingsWriteForm::Update, &problem) && config::WriteConnectMode(1);
+    config::SystemDef = savedDef;
+    config::SystemMode = savedMode;
+    if (!written) {
+        throw DemoError("cannot write the SERVER section of " + l.settingsFile + ": " + problem);
+    }
+}
+
+void setUpOnServer(const Layout& l) {
+    try {
+        handToServer(l);
+        declareServerFiles(l);
+        writeServerSection(l);
+    } catch (const fb::DbError& e) {
+        throw DemoError("the database server on " + std::string(kServerHost) +
+                        " (scripts/fbserver start): " + e.message());
+    } catch (const db::SchemaScriptError& e) {
+        throw DemoError(std::string("declaring the server file procedures: ") + e.what() +
+                        " (is the UDR module installed? scripts/setup)");
+    } catch (const fs::filesystem_error& e) {
+        throw DemoError(e.what());
+    }
+}
+
+} // namespace
+
 InstallResult createInstallation(const InstallOptions& options) {
     const Layout l = layoutFor(options.folder);
     if (pathExists(l.folder) && !platform::dirExists(l.folder)) {
@@ -730,6 +825,10 @@ InstallResult createInstallation(const InstallOptions& options) {
     result.settingsFile = l.settingsFile;
     result.systemDatabase = l.systemDatabase;
     result.replacedTo = swapIntoPlace(l, staging.path(), existing);
+    if (options.server) {
+        setUpOnServer(l);
+        result.serverHost = kServerHost;
+    }
     return result;
 }
 

@@ -36,6 +36,11 @@ private:
 struct InstallOptions {
     std::string folder; // the common application data folder; created when missing
     bool force = false;
+    // Also set the installation up on the database server on this computer (localhost,
+    // scripts/fbserver start): its data folders handed to the server's user, the
+    // server file procedures declared in its system database, the SERVER section of the
+    // server settings file filled in and client/server mode preselected.
+    bool server = false;
 };
 
 struct InstallResult {
@@ -45,6 +50,7 @@ struct InstallResult {
     std::string settingsFile;   // the server settings file
     std::string systemDatabase; // dataDir + the system database file
     std::string replacedTo;     // where a previous installation was moved; "" when there was none
+    std::string serverHost;     // with InstallOptions::server: the host of the SERVER section
 };
 
 // The parts of an installation present in a folder, as paths relative to it.

@@ -50,12 +50,20 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         "else $XDG_DATA_HOME, else ~/.local/share).",
         "DIR");
     const QCommandLineOption verbose("verbose", "Report each step on standard error.");
+    const QCommandLineOption server("server",
+                                    "Client/server mode: log in and read the data through the database server "
+                                    "of the server settings file's SERVER section (the data folder is a folder "
+                                    "on that server).");
     const QCommandLineOption deadline(
         "deadline",
         QString("Seconds the database work may go without progress before it counts as hung (default %1).")
             .arg(kDefaultDeadlineSeconds),
         "SECONDS");
-    parser.addOptions({help, operatorCode, data, out, installation, verbose, deadline});
+    const QCommandLineOption place("place",
+                                   "With --server: the data place whose data list a data list number refers to "
+                                   "(0 to 99, default 0).",
+                                   "N");
+    parser.addOptions({help, operatorCode, data, out, installation, verbose, server, place, deadline});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -83,6 +91,19 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     options.outFile = text(parser.value(out));
     options.installation = text(parser.value(installation));
     options.verbose = parser.isSet(verbose);
+    options.server = parser.isSet(server);
+    if (parser.isSet(place)) {
+        bool ok = false;
+        options.place = parser.value(place).toInt(&ok);
+        if (!ok || options.place < 0 || options.place > 99) {
+            result.error = "--place takes a data place number from 0 to 99";
+            return result;
+        }
+        if (!options.server) {
+            result.error = "--place needs --server (stand-alone mode has no data places)";
+            return result;
+        }
+    }
     if (parser.isSet(deadline)) {
         bool ok = false;
         options.deadlineSeconds = parser.value(deadline).toInt(&ok);

@@ -20,6 +20,12 @@ struct ExportOptions {
     std::string outFile;      // the intermediate file
     std::string installation; // the common application data folder; empty: the default
     bool verbose = false;     // step lines on stderr
+    // Client/server mode: the login and the data through the database server of the
+    // SERVER section of the server settings file; the data folder is the server's.
+    bool server = false;
+    // With server: the data place whose data list a data list number refers to (0 the
+    // standard place, DATALIST; 1 to 99 the place's rows of DATALIST_EX).
+    int place = 0;
     // The longest the database work may go without a sign of progress before it counts
     // as hung (seconds).
     int deadlineSeconds = kDefaultDeadlineSeconds;

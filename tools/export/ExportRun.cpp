@@ -6,11 +6,14 @@
 #include "config/SystemDef.h"
 #include "config/Version.h"
 #include "db/AccInfo.h"
+#include "db/DataCheckHook.h"
+#include "db/DataValidation.h"
 #include "db/EraTable.h"
 #include "db/ErrorReport.h"
 #include "db/Logon.h"
 #include "db/OpeningChecks.h"
 #include "db/TDM.h"
+#include "db/TDataInfomation.h"
 #include "export/DataExportError.h"
 #include "export/HojinZeiGenkaDataExport.h"
 #include "export/OutputFile.h"
@@ -25,6 +28,7 @@
 #include "tools/export/InterruptWatch.h"
 #include "tools/export/SecretInput.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -181,10 +185,10 @@ void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::stri
     const std::string kind = message.substr(0, space);
     const std::string value = space == std::string::npos ? std::string() : message.substr(space + 1);
     if (kind == kMessageLogon) {
-        // The login read the local place's settings in the child; the release reads them
+        // The login read the settings of its mode in the child; the release reads them
         // here as well.
-        config::SystemMode = 0;
-        config::ReadServerSection(0);
+        config::SystemMode = m_options.server ? 1 : 0;
+        config::ReadServerSection(config::SystemMode);
         const std::optional<std::int32_t> code = platform::parseInt32(value);
         if (!code) {
             throw std::runtime_error("a logon message without an operator code: " + value);
@@ -353,6 +357,12 @@ void ExportRun::startUp() {
         fail(problem);
     }
     m_dm = std::make_unique<db::TDM>();
+    // The wizard's data check: a data set that fails to attach is validated and, when
+    // damaged, marked in the data list and its information file.
+    db::DataCheckHook = db::VerifyData;
+    // A validation that hangs is ended before the database work counts as hung itself.
+    m_dm->ValidationStallLimit = std::max<std::chrono::milliseconds>(
+        std::chrono::seconds(1), std::chrono::seconds(m_options.deadlineSeconds) * 3 / 4);
     step("設定を読み込みました: " + config::AppInfo.SourceFile);
 }
 
@@ -364,7 +374,7 @@ void ExportRun::logIn() {
              " か標準入力の1行目で渡して下さい。");
     }
     db::TLogonRequest request;
-    request.Mode = 0;
+    request.Mode = m_options.server ? 1 : 0;
     request.OperatorCode = m_options.operatorCode;
     request.Password = std::move(*password);
     wipe(*password);
@@ -393,6 +403,10 @@ void ExportRun::loadOperator() {
 }
 
 std::string ExportRun::dataFolder() {
+    if (!isDataListNumber(m_options.data) && m_options.server) {
+        // A folder of the database server, as the server names it.
+        return platform::withoutTrailingSeparator(m_options.data);
+    }
     if (!isDataListNumber(m_options.data)) {
         std::error_code error;
         const fs::path folder = fs::absolute(fs::path(m_options.data), error).lexically_normal();
@@ -403,8 +417,14 @@ std::string ExportRun::dataFolder() {
     try {
         fb::TransactionScope scope(m_dm->IBTransactionDEF);
         m_dm->IBSQLDEF.clear();
-        m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST");
-        m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        if (m_options.place > 0) {
+            m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST_EX");
+            m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID) AND (DATAPLACEREC=:DATAPLACEREC)");
+            m_dm->IBSQLDEF.setInt("DATAPLACEREC", m_options.place);
+        } else {
+            m_dm->IBSQLDEF.add("SELECT PASNAME FROM DATALIST");
+            m_dm->IBSQLDEF.add("WHERE (REC=:REC) AND (GROUPID=:GROUPID)");
+        }
         m_dm->IBSQLDEF.setInt("REC", rec);
         m_dm->IBSQLDEF.setInt("GROUPID", config::SystemDef.GroupId);
         for (m_dm->IBSQLDEF.open(); !m_dm->IBSQLDEF.atEnd(); m_dm->IBSQLDEF.next()) {
@@ -422,8 +442,33 @@ std::string ExportRun::dataFolder() {
     return platform::withoutTrailingSeparator(platform::toLocalPath(folder));
 }
 
+// In client/server mode another operator may hold the data lock (the data list's
+// DATALOCK): the data selection refuses such data with its status box, and so does
+// this run, before anything is marked.
+void ExportRun::refuseLockedData() {
+    db::TDataInfomation info(*m_dm);
+    info.PlaceMode = 1;
+    db::TDataInfomationRec rec;
+    if (info.ReadIniFile(config::SystemDef.HostName, config::SystemDef.DataPath, rec) || rec.STATUS != 3) {
+        return;
+    }
+    const std::int32_t groupBase = config::SystemDef.GroupId * 10000;
+    fail("このデータはデータロック中のため処理が行えません。\r【データフォルダ】\r　" + config::SystemDef.DataPath +
+         "\r\r【オペレータ】\r　" + std::to_string(groupBase != 0 ? rec.OPCODE % groupBase : rec.OPCODE) +
+         "\r\r【オペレータ名】\r　" + rec.OPERATOR);
+}
+
 void ExportRun::openData() {
     config::SystemDef.DataPath = dataFolder();
+    m_interrupts.check();
+    if (m_options.server) {
+        refuseLockedData();
+    }
+    // As the wizard: a damaged data file is found and marked before it is attached.
+    step("データを検証しています: " + config::SystemDef.DataPath);
+    if (!db::VerifyBeforeAttaching(*m_dm, config::SystemDef.HostName, config::SystemDef.DataPath)) {
+        throw RunStop{kExitFailed};
+    }
     m_interrupts.check();
     m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
     if (m_dataOpen) {

@@ -117,6 +117,9 @@ private:
     void step(const std::string& text);
     // Shows an error message and ends the run with kExitFailed.
     [[noreturn]] void fail(const std::string& message) const;
+    // Client/server mode: stops with the status box's text when another operator holds
+    // the data lock.
+    void refuseLockedData();
 
     ExportOptions m_options;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();

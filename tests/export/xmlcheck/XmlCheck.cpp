@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -65,13 +66,17 @@ bool textBetweenElements(xmlNodePtr node) {
     return hasElement && hasText;
 }
 
-// Parsed schemas, kept for the life of the test process.
+struct SchemaFree {
+    void operator()(xmlSchemaPtr schema) const { xmlSchemaFree(schema); }
+};
+
+// Parsed schemas, kept for the life of the test process and freed at its end.
 xmlSchemaPtr schemaFor(const std::string& path) {
     static std::mutex mutex;
-    static std::map<std::string, xmlSchemaPtr> schemas;
+    static std::map<std::string, std::unique_ptr<xmlSchema, SchemaFree>> schemas;
     const std::lock_guard lock(mutex);
     if (auto it = schemas.find(path); it != schemas.end()) {
-        return it->second;
+        return it->second.get();
     }
     xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(path.c_str());
     xmlSchemaPtr schema = xmlSchemaParse(parser);
@@ -79,7 +84,7 @@ xmlSchemaPtr schemaFor(const std::string& path) {
     if (schema == nullptr) {
         throw std::runtime_error("cannot read the XML schema " + path);
     }
-    schemas.emplace(path, schema);
+    schemas.emplace(path, std::unique_ptr<xmlSchema, SchemaFree>(schema));
     return schema;
 }
 

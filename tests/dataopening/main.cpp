@@ -1,0 +1,19 @@
+// The main window and the progress dialog run on the offscreen platform, under a UTF-8
+// locale as the program runs (the application object sets the locale from the
+// environment first): the database client library reads file names in its character set.
+
+#include "platform/Locale.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    zeruba::platform::ensureUtf8Locale();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
