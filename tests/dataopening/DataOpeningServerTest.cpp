@@ -244,6 +244,38 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
     EXPECT_EQ(seenByOthers(1).STATUS, db::kDataStatusFree);
 }
 
+// The main window's own path in client/server mode: the window opens the chosen data
+// through the server under its real progress dialog and releases it when it closes.
+TEST_F(DataOpeningServerTest, TheMainWindowOpensTheDataThroughTheServer) {
+    m_opening.reset();
+    m_dm.reset();
+    db::DataCheckHook = nullptr;
+    const zeruba::test::ScopedEnv common("ZERUBA_COMMON_APPDATA", m_install.folder);
+    const auto play = selection::SyoriKidou;
+    auto form = std::make_unique<TForm1>(std::vector<std::string>{});
+    form->FormCreate();
+    ASSERT_TRUE(form->InitializeApplication()) << m_ui.messageTexts().front();
+    logIn(kOfficeStaff);
+    EXPECT_EQ(config::SystemMode, 1);
+    selection::SyoriKidou = play;
+    m_choices = {folder(2)};
+    EXPECT_TRUE(form->OpenSelectedData(3, true));
+    EXPECT_TRUE(form->dataOpen());
+    EXPECT_EQ(db::DM->IBDatabaseDAT.name(), "localhost:" + database(2));
+    EXPECT_EQ(seenByOthers(2).STATUS, db::kDataStatusInUse);
+    EXPECT_TRUE(form->isEnabled()) << "the progress dialog has gone";
+
+    form->close();
+    EXPECT_FALSE(form->dataOpen());
+    EXPECT_FALSE(db::DM->IBDatabaseDAT.isAttached());
+    EXPECT_EQ(seenByOthers(2).STATUS, db::kDataStatusFree);
+    db::DM->ReleaseLogon();
+    m_loggedIn = false;
+    EXPECT_EQ(leftBehind(), "0/0");
+    form.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A connection cut while the data is being opened, in a child that runs the wizard's
 // opening through a relay: the network message, FatalDbStop, the child ends with the
 // fatal result code without hanging; the next login straight to the server takes the
