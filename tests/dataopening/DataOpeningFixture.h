@@ -169,6 +169,24 @@ protected:
         ASSERT_FALSE(config::SystemDef.UserName.empty());
     }
 
+    // The main window created and started as the program does it, in place of the
+    // fixture's module and opening; nullptr (with a failure) when the start fails.
+    std::unique_ptr<TForm1> startMainWindow() {
+        m_opening.reset();
+        m_dm.reset();
+        db::DataCheckHook = nullptr;
+        m_common.emplace("ZERUBA_COMMON_APPDATA", m_install.folder);
+        const auto play = selection::SyoriKidou;
+        auto form = std::make_unique<TForm1>(std::vector<std::string>{});
+        form->FormCreate();
+        if (!form->InitializeApplication()) {
+            ADD_FAILURE() << m_ui.messageTexts().front();
+            return nullptr;
+        }
+        // The window's start registers the real screens; the test plays the selection.
+        selection::SyoriKidou = play;
+        return form;
+    }
     // The data set chosen once on the screen; the data password typed right, a refusal
     // answered with Cancel.
     bool openOnce(int rec) {
@@ -257,6 +275,7 @@ protected:
 
     static constexpr std::uint16_t kServerPort = 3050;
     zeruba::test::TempDir m_temp;
+    std::optional<zeruba::test::ScopedEnv> m_common;
     demo::InstallResult m_install;
     platform::ScriptedInteraction m_ui;
     std::unique_ptr<db::TDM> m_dm;

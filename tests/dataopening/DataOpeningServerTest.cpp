@@ -247,17 +247,10 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
 // The main window's own path in client/server mode: the window opens the chosen data
 // through the server under its real progress dialog and releases it when it closes.
 TEST_F(DataOpeningServerTest, TheMainWindowOpensTheDataThroughTheServer) {
-    m_opening.reset();
-    m_dm.reset();
-    db::DataCheckHook = nullptr;
-    const zeruba::test::ScopedEnv common("ZERUBA_COMMON_APPDATA", m_install.folder);
-    const auto play = selection::SyoriKidou;
-    auto form = std::make_unique<TForm1>(std::vector<std::string>{});
-    form->FormCreate();
-    ASSERT_TRUE(form->InitializeApplication()) << m_ui.messageTexts().front();
+    auto form = startMainWindow();
+    ASSERT_NE(form, nullptr);
     logIn(kOfficeStaff);
     EXPECT_EQ(config::SystemMode, 1);
-    selection::SyoriKidou = play;
     m_choices = {folder(2)};
     EXPECT_TRUE(form->OpenSelectedData(3, true));
     EXPECT_TRUE(form->dataOpen());

@@ -299,20 +299,13 @@ TEST_F(DataOpeningTest, AValidationThatCrashesOrHangsIsTheDamageMessage) {
 // chosen data through its opening (the real progress dialog over it), releases the data
 // when it closes and takes the data check away when it is destroyed.
 TEST_F(DataOpeningTest, TheMainWindowOpensTheDataAndReleasesItAtTheClose) {
-    m_opening.reset();
-    m_dm.reset();
-    db::DataCheckHook = nullptr;
-    const zeruba::test::ScopedEnv common("ZERUBA_COMMON_APPDATA", m_install.folder);
-    const auto play = selection::SyoriKidou;
-    auto form = std::make_unique<TForm1>(std::vector<std::string>{});
-    form->FormCreate();
-    ASSERT_TRUE(form->InitializeApplication()) << m_ui.messageTexts().front();
+    auto form = startMainWindow();
+    ASSERT_NE(form, nullptr);
     ASSERT_TRUE(db::DataCheckHook) << "installed by the window";
     ASSERT_NE(form->dataOpening(), nullptr);
     EXPECT_EQ(form->dataOpening()->LastDataPath, "");
     EXPECT_FALSE(form->dataOpening()->DataOpenedOnce);
     logIn(kRestricted);
-    selection::SyoriKidou = play;
     m_choices = {folder(2), folder(1)};
     m_ui.setAnswers({"Ok"});
     EXPECT_TRUE(form->OpenSelectedData(3, true));
