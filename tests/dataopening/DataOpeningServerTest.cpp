@@ -154,6 +154,7 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
     const std::string place = serverValue("SELECT PATH FROM DATAPLACEMAN WHERE REC=1");
     ASSERT_FALSE(place.empty());
     serverValue("UPDATE DATAPLACEMAN SET NAME='支店' WHERE REC=1");
+    serverValue("UPDATE DATALIST SET DATALOCK=11 WHERE REC=3");
     EXPECT_EQ(serverValue("SELECT COUNT(*) FROM SP_DATALIST_INSERT(1,'" + place + "',3)"), "3");
     // Row 2 of place 1 lists data set 2 (as the data list of its place would after the
     // data was put there).
@@ -175,6 +176,7 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
     std::string title;
     std::string lockHeader;
     bool lockShown = false;
+    std::vector<std::string> lockCells;
     std::vector<std::string> placeNames;
     std::vector<std::string> namesOfPlace0;
     std::vector<std::string> namesOfPlace1;
@@ -201,6 +203,13 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
         auto* grid = box->findChild<QTableWidget*>("grdDataList");
         lockHeader = grid->horizontalHeaderItem(selection::gridcol::kLock)->text().toStdString();
         lockShown = !grid->isColumnHidden(selection::gridcol::kLock);
+        for (const int rec : {1, 3}) {
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                if (logic.RecOf(row).PASNAME == folder(rec)) {
+                    lockCells.push_back(grid->item(row, selection::gridcol::kLock)->text().toStdString());
+                }
+            }
+        }
         auto* combo = box->findChild<QComboBox*>("cmbDataPlace");
         for (int i = 0; i < combo->count(); ++i) {
             placeNames.push_back(combo->itemText(i).toStdString());
@@ -226,6 +235,10 @@ TEST_F(DataOpeningServerTest, TheSelectionScreenListsTheServersPlacesAndOpensThe
     EXPECT_EQ(title, "データ選択（サーバー）");
     EXPECT_EQ(lockHeader, "鍵");
     EXPECT_TRUE(lockShown);
+    // The lock mark on data set 3, locked by operator 11, and none on data set 1.
+    ASSERT_EQ(lockCells.size(), 2u);
+    EXPECT_EQ(lockCells[0], "");
+    EXPECT_NE(lockCells[1], "");
     ASSERT_EQ(placeNames.size(), 2u) << (placeNames.empty() ? "" : placeNames[0]);
     EXPECT_EQ(placeNames[1], "支店");
     // Data sets the screen's conditions (data type, version 15 and above) let through.
