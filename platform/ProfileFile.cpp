@@ -171,13 +171,16 @@ void ProfileFile::load() {
     std::vector<Line> lines;
     if (bytes) {
         std::string_view rest(*bytes);
+        // A line ends at CR LF, LF or a lone CR, so that no value read holds a line
+        // break (a value with one could not be written back).
         while (!rest.empty()) {
-            const auto lf = rest.find('\n');
-            std::string_view raw = rest.substr(0, lf);
-            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-            if (!raw.empty() && raw.back() == '\r') {
-                raw.remove_suffix(1);
+            const auto end = rest.find_first_of("\r\n");
+            const std::string_view raw = rest.substr(0, end);
+            std::size_t next = end == std::string_view::npos ? rest.size() : end + 1;
+            if (end != std::string_view::npos && rest[end] == '\r' && next < rest.size() && rest[next] == '\n') {
+                ++next;
             }
+            rest = rest.substr(next);
             lines.push_back(parseLine(std::string(raw), lines.empty() ? nullptr : &lines.back()));
         }
     }

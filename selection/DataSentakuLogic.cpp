@@ -727,27 +727,17 @@ void TDataSentakuLogic::Reload() {
 }
 
 void TDataSentakuLogic::rebuildFromInfo(TDataListRec& rec, const db::TDataInfomationRec& info) const {
+    FillRowFromDataInfo(rec, info);
     rec.ENTTEXT = info.DATALISTNAME.empty() ? info.SHOUGOU : info.DATALISTNAME;
     rec.DispName = rec.ENTTEXT;
-    rec.SHOUGOU = info.SHOUGOU;
-    rec.DATACODE = info.CODE;
-    rec.NENDO = info.NENDO;
-    rec.KISHU = fb::Date::parse(info.KISHU).value_or(fb::Date());
-    rec.KIMATU = fb::Date::parse(info.KIMATU).value_or(fb::Date());
-    rec.PeriodText = DataListPeriodText(rec.KISHU, rec.KIMATU);
-    rec.DATATYPE = info.DATAKBN;
-    rec.CODETYPE = info.CODEKBN;
-    rec.TANTOU = info.TANTO;
-    rec.VER_MAJOR = info.VERSION1[0];
-    rec.VER_MINOR1 = info.VERSION1[1];
-    rec.VER_MINOR2 = info.VERSION1[2];
-    rec.VER_TEXT = !info.VERSION2.empty() ? info.VERSION2 : m_info->VersionText(rec.VER_MAJOR, rec.VER_MINOR1);
+    if (rec.VER_TEXT.empty()) {
+        rec.VER_TEXT = m_info->VersionText(rec.VER_MAJOR, rec.VER_MINOR1);
+    }
     if (rec.ROWNO == 0) {
         rec.GASSAN = info.GASSANKBN;
     }
     rec.UPDATE_LOCK = info.UPDATE_LOCK;
     rec.READ_ONLY = info.READ_ONLY;
-    rec.CLOUD = info.CLOUD_SHARE;
 }
 
 void TDataSentakuLogic::DataListRefresh(int row) {

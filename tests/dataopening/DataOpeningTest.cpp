@@ -3,224 +3,10 @@
 // through the launch hook, and every box and dialog is answered by the scripted
 // interaction. The data check validates in the real zeruba-datacheck.
 
-#include "app/DataOpening.h"
-#include "app/Form1.h"
-#include "bench/PageDamage.h"
-#include "config/AppInfo.h"
-#include "config/SystemDef.h"
-#include "db/AccInfo.h"
-#include "db/DataCheckHook.h"
-#include "db/DataValidation.h"
-#include "db/ErrorReport.h"
-#include "db/Logon.h"
-#include "db/TDM.h"
-#include "fb/Database.h"
-#include "fb/Query.h"
-#include "fb/Transaction.h"
-#include "platform/Folders.h"
-#include "platform/ProfileFile.h"
-#include "platform/ScriptedInteraction.h"
-#include "selection/DataSentakuParams.h"
-#include "selection/Hooks.h"
-#include "tests/support/TestSupport.h"
-#include "tools/demo/DemoData.h"
-#include "tools/demo/DemoInstaller.h"
-
-#include <QApplication>
-#include <QCoreApplication>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <deque>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include "tests/dataopening/DataOpeningFixture.h"
 
 namespace zeruba::app::test {
 namespace {
-
-namespace demo = tools::demo;
-
-constexpr const char* kCancelScreen = "<cancel>";
-const std::string kMinimum = "15.0.0";
-
-// The boxes' first lines.
-const std::string kVersionLine = "このプログラムで処理できるデータバージョンに達していません。";
-const std::string kPasswordLine = "このデータに設定されている「パスワード」と一致しませんでした。";
-const std::string kRightLine = "このデータを扱う権限がありません。";
-const std::string kBranchLine = "このデータを扱う権限が不足しています。（支店毎の処理権限をすべて有していない）";
-
-struct DemoLogin {
-    int code;
-    const char* password;
-};
-constexpr DemoLogin kAdministrator{10, "kanri"};
-constexpr DemoLogin kOfficeStaff{11, "jimusho"};
-constexpr DemoLogin kRestricted{12, "tanto"};
-
-class DataOpeningTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::setInteraction(&m_ui);
-        demo::InstallOptions options;
-        options.folder = m_temp.file("appdata");
-        m_install = demo::createInstallation(options);
-        config::TAppInfoRec profile;
-        ASSERT_EQ(config::ReadAppInfoFile(m_install.folder + "/AppInfo.ini", profile), config::AppInfoResult::Read);
-        config::ApplyAppProfile(profile);
-        config::SystemDef = config::TSystemDef();
-        config::SystemDef.DataRoot = m_install.dataRoot;
-        config::SystemDef.SettingsFile = m_install.settingsFile;
-        config::SystemDef.LogDir = m_temp.file("log");
-        platform::makeDirs(config::SystemDef.LogDir);
-        config::SystemMode = 0;
-        db::FatalDbStop = false;
-        db::DataDamaged = 0;
-        db::DataCheckHook = db::VerifyData;
-        m_dm = std::make_unique<db::TDM>();
-        m_dm->ValidationStallLimit = std::chrono::seconds(10);
-
-        m_opening = std::make_unique<TDataOpening>(m_dataOpen);
-        m_opening->MinDataVersion = kMinimum;
-        m_opening->SelectionParams = selection::dataSentakuParamText(1, "15");
-        // Both steps detach the data first, as the main window's do.
-        m_opening->TakeOutSharedData = [this] {
-            m_events.push_back("take-out");
-            detach();
-            return m_takeOutResult;
-        };
-        m_opening->StoreBackSharedData = [this] {
-            m_events.push_back("store-back");
-            detach();
-            return 1;
-        };
-        m_opening->ShowProgress = [this](const TProgressText& text) {
-            m_events.push_back("progress " + text.caption + " " + text.info);
-        };
-        m_opening->HideProgress = [this] { m_events.push_back("progress hidden"); };
-        selection::SyoriKidou = [this](const std::string& name, int mode, const std::string& params) {
-            EXPECT_EQ(name, "DoVizaZezever");
-            EXPECT_EQ(mode, 1);
-            EXPECT_EQ(params, "SyoriType=3\rJyokenSet=1\rDataType=-13\rCodeType=0\rDataVerMajor=15");
-            m_events.push_back("screen");
-            if (m_choices.empty() || m_choices.front() == kCancelScreen) {
-                if (!m_choices.empty()) {
-                    m_choices.pop_front();
-                }
-                return 2;
-            }
-            config::SystemDef.DataPath = m_choices.front();
-            m_choices.pop_front();
-            return 1;
-        };
-    }
-    void TearDown() override {
-        if (db::DM != nullptr) {
-            db::DM->AccDatDisconnect("", false, false);
-            if (m_loggedIn) {
-                db::DM->ReleaseLogon();
-            }
-        }
-        m_opening.reset();
-        m_dm.reset();
-        selection::SyoriKidou = nullptr;
-        db::DataCheckHook = nullptr;
-        db::AccInf = db::TACCINF{};
-        platform::setInteraction(nullptr);
-        config::SystemDef = config::TSystemDef();
-    }
-
-    void detach() {
-        m_dm->AccDatDisconnect("", false, false);
-        m_dataOpen = false;
-    }
-
-    void logIn(const DemoLogin& login) {
-        if (m_loggedIn) {
-            db::DM->ReleaseLogon();
-        }
-        db::TLogonRequest request;
-        request.OperatorCode = std::to_string(login.code);
-        request.Password = login.password;
-        db::TLogon logon(*db::DM);
-        ASSERT_EQ(logon.OKBtnClick(request).Result, db::TLogonResult::LoggedOn) << login.code;
-        m_loggedIn = true;
-        ASSERT_TRUE(db::DM->fnGetSysDef());
-        // The validating process logs in as the installation's database user.
-        ASSERT_FALSE(config::SystemDef.UserName.empty());
-    }
-
-    std::string folder(int rec) const { return m_install.dataDir + "/" + demo::folderName(rec); }
-    std::string database(int rec) const { return folder(rec) + "/" + demo::install::kDataDatabaseFile; }
-    // STATUS of the data's information file (its in-use and damage mark).
-    std::string infoStatus(int rec) const {
-        return platform::ProfileFile(folder(rec) + "/vnacc.ini").readString("DATASTS", "STATUS");
-    }
-    int dataListStatus(int rec) const {
-        fb::Database db;
-        db.setName(m_install.systemDatabase);
-        db.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
-        db.attach();
-        fb::Transaction t(db);
-        t.start();
-        fb::Query q(db, t);
-        q.add("SELECT DATA_STATUS FROM DATALIST WHERE REC=:REC AND GROUPID=10000");
-        q.setInt("REC", rec);
-        q.open();
-        const int status = q.atEnd() ? -1 : q.field("DATA_STATUS").asInt();
-        q.close();
-        t.commit();
-        return status;
-    }
-    // The confirmation boxes shown, each as its lines joined with "\r".
-    std::vector<std::string> boxes() const {
-        std::vector<std::string> out;
-        for (const platform::RecordedRequest& r : m_ui.recorded()) {
-            if (r.type == platform::RecordedRequest::Type::Message2) {
-                EXPECT_EQ(r.message2.title, "確認");
-                EXPECT_EQ(r.message2.kind, platform::kMessage2Confirmation);
-                out.push_back(platform::message2Text(r.message2));
-            }
-        }
-        return out;
-    }
-    static std::string box(const std::string& line) { return line + "\r" + kChooseAgainQuestion; }
-    std::size_t passwordDialogs() const {
-        std::size_t n = 0;
-        for (const platform::RecordedRequest& r : m_ui.recorded()) {
-            n += r.type == platform::RecordedRequest::Type::Text ? 1 : 0;
-        }
-        return n;
-    }
-    std::vector<std::string> plainMessages() const {
-        std::vector<std::string> out;
-        for (const platform::RecordedRequest& r : m_ui.recorded()) {
-            if (r.type == platform::RecordedRequest::Type::Message) {
-                out.push_back(r.message.text);
-            }
-        }
-        return out;
-    }
-    void clearRecords() {
-        m_ui.clear();
-        m_events.clear();
-    }
-
-    zeruba::test::TempDir m_temp;
-    demo::InstallResult m_install;
-    platform::ScriptedInteraction m_ui;
-    std::unique_ptr<db::TDM> m_dm;
-    bool m_dataOpen = false;
-    bool m_loggedIn = false;
-    std::unique_ptr<TDataOpening> m_opening;
-    std::deque<std::string> m_choices;
-    std::vector<std::string> m_events;
-    int m_takeOutResult = 1;
-};
 
 // Every demo data set with every demo operator: the data is chosen once; a refusal is
 // answered with Cancel.
@@ -247,10 +33,7 @@ TEST_F(DataOpeningTest, EveryDemoDataSetOpensWithItsOutcomeForEachOperator) {
         logIn(c.login);
         for (const Outcome& o : c.outcomes) {
             SCOPED_TRACE("operator " + std::to_string(c.login.code) + " data " + std::to_string(o.rec));
-            clearRecords();
-            m_choices = {folder(o.rec)};
-            m_ui.setAnswers({"Aoba2020", "Cancel"});
-            const bool opened = m_opening->OpenSelectedData(3, true);
+            const bool opened = openOnce(o.rec);
             EXPECT_EQ(opened, o.refusal.empty());
             EXPECT_EQ(passwordDialogs(), o.rec == 3 ? 1u : 0u);
             EXPECT_TRUE(plainMessages().empty()) << plainMessages().front();
@@ -516,20 +299,13 @@ TEST_F(DataOpeningTest, AValidationThatCrashesOrHangsIsTheDamageMessage) {
 // chosen data through its opening (the real progress dialog over it), releases the data
 // when it closes and takes the data check away when it is destroyed.
 TEST_F(DataOpeningTest, TheMainWindowOpensTheDataAndReleasesItAtTheClose) {
-    m_opening.reset();
-    m_dm.reset();
-    db::DataCheckHook = nullptr;
-    const zeruba::test::ScopedEnv common("ZERUBA_COMMON_APPDATA", m_install.folder);
-    const auto play = selection::SyoriKidou;
-    auto form = std::make_unique<TForm1>(std::vector<std::string>{});
-    form->FormCreate();
-    ASSERT_TRUE(form->InitializeApplication()) << m_ui.messageTexts().front();
+    auto form = startMainWindow();
+    ASSERT_NE(form, nullptr);
     ASSERT_TRUE(db::DataCheckHook) << "installed by the window";
     ASSERT_NE(form->dataOpening(), nullptr);
     EXPECT_EQ(form->dataOpening()->LastDataPath, "");
     EXPECT_FALSE(form->dataOpening()->DataOpenedOnce);
     logIn(kRestricted);
-    selection::SyoriKidou = play;
     m_choices = {folder(2), folder(1)};
     m_ui.setAnswers({"Ok"});
     EXPECT_TRUE(form->OpenSelectedData(3, true));

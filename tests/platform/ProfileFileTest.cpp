@@ -409,7 +409,7 @@ TEST_F(ProfileFileTest, FlushRewritesWhatAFailedWriteLeftPending) {
 
 TEST_F(ProfileFileTest, GarbageBytesReadAsTheirLinesAndSurviveARewrite) {
     // Lines of random bytes (stray CR, lone lead bytes, 0xFF ...) between mixed line ends; no
-    // NUL, which makes a file binary.
+    // NUL, which makes a file binary. A stray CR ends a line, so it comes back as CR LF.
     std::mt19937 random(932);
     std::vector<std::string> lines;
     for (int i = 0; i < 2000; ++i) {
@@ -429,7 +429,11 @@ TEST_F(ProfileFileTest, GarbageBytesReadAsTheirLinesAndSurviveARewrite) {
     std::string expected;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         garbage += lines[i] + (i % 2 ? "\r\n" : "\n");
-        expected += lines[i] + "\r\n";
+        std::string rewritten;
+        for (const char c : lines[i]) {
+            rewritten += c == '\r' ? std::string("\r\n") : std::string(1, c);
+        }
+        expected += rewritten + "\r\n";
     }
     garbage += "\x81"; // a lone lead byte as the last, unterminated line
     expected += "\x81\r\n[Added]\r\nk=v\r\n";
@@ -439,6 +443,17 @@ TEST_F(ProfileFileTest, GarbageBytesReadAsTheirLinesAndSurviveARewrite) {
     EXPECT_EQ(profile.readString("Real", "key"), "value");
     profile.writeString("Added", "k", "v");
     EXPECT_EQ(readFile(m_file), expected) << "the garbage lines changed";
+}
+
+TEST_F(ProfileFileTest, ALoneCarriageReturnEndsALine) {
+    writeFile(m_file, "[S]\rname=a\rb=c\r\nk=v");
+    ProfileFile profile(m_file);
+    EXPECT_EQ(profile.readString("S", "name"), "a") << "no value holds a line break";
+    EXPECT_EQ(profile.readString("S", "b"), "c");
+    EXPECT_EQ(profile.readString("S", "k"), "v");
+    // What was read can be written back.
+    profile.writeString("S", "name", profile.readString("S", "name") + "2");
+    EXPECT_EQ(readFile(m_file), "[S]\r\nname=a2\r\nb=c\r\nk=v\r\n");
 }
 
 TEST_F(ProfileFileTest, AWriteOfTheValueAKeyHasLeavesTheFileAlone) {
