@@ -18,26 +18,32 @@ namespace {
 // which seeds the table on first use and is shown by the screen's "設定" button.
 class TPlaceBoxSource final : public TDataPlaceSource {
 public:
-    explicit TPlaceBoxSource(db::TDM& dm) : m_box(dm) {}
+    explicit TPlaceBoxSource(db::TDM& dm) : m_box(new TDataPlaceBox(dm)) {}
+    ~TPlaceBoxSource() override { delete m_box.data(); }
+    TPlaceBoxSource(const TPlaceBoxSource&) = delete;
+    TPlaceBoxSource& operator=(const TPlaceBoxSource&) = delete;
 
     std::vector<TDataPlaceItem> PlacesInUse() override {
         std::vector<TDataPlaceItem> items;
-        if (!m_box.LoadPlaces(true)) {
+        if (!m_box || !m_box->LoadPlaces(true)) {
             return items;
         }
-        for (const TDataPlaceRec& place : m_box.places().places()) {
+        for (const TDataPlaceRec& place : m_box->places().places()) {
             items.push_back(TDataPlaceItem{place.REC, place.NAME, place.PATH});
         }
         return items;
     }
 
     void ShowPlaceSettings() override {
-        m_box.PreparePlaces(db::SysDefRec.ServerDataPlace);
-        m_box.showPlaces();
+        if (m_box) {
+            m_box->PreparePlaces(db::SysDefRec.ServerDataPlace);
+            m_box->showPlaces();
+        }
     }
 
 private:
-    TDataPlaceBox m_box;
+    // A framework screen also ends with the application's event loop.
+    QPointer<TDataPlaceBox> m_box;
 };
 
 } // namespace

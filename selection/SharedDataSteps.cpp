@@ -60,7 +60,9 @@ TSharedDataSteps::TSharedDataSteps(db::TDM& dm, TSharedDataHost host) : m_dm(dm)
     }
 }
 
-TSharedDataSteps::~TSharedDataSteps() = default;
+TSharedDataSteps::~TSharedDataSteps() {
+    delete m_dataTusin.data();
+}
 
 TDataSentakuListCtl& TSharedDataSteps::ListCtl() {
     if (!m_listCtl) {
@@ -213,7 +215,7 @@ int TSharedDataSteps::CloudShareGate(bool send, const std::string& /*reason*/) {
         return 1;
     }
     if (!m_dataTusin) {
-        m_dataTusin = std::make_unique<TfmDataTusin>();
+        m_dataTusin = new TfmDataTusin();
         m_dataTusin->CloudShareExchange = m_host.CloudShareExchange;
     }
     if (db::AccInf.CLOUD_LINE <= 0) {

@@ -15,6 +15,8 @@
 #include "selection/DataList.h"
 #include "selection/OutsideScreens.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,7 +96,7 @@ public:
 
     TDataSentakuListCtl& ListCtl();
     // The data communication screen once the gate created it, else null.
-    TfmDataTusin* DataTusin() const { return m_dataTusin.get(); }
+    TfmDataTusin* DataTusin() const { return m_dataTusin.data(); }
     controls::TxAnimeProgressDialog& Progress() { return m_progress; }
 
 private:
@@ -107,7 +109,9 @@ private:
     TSharedDataHost m_host;
     bool m_ownDataOpen = false;
     std::unique_ptr<TDataSentakuListCtl> m_listCtl;
-    std::unique_ptr<TfmDataTusin> m_dataTusin;
+    // Like every framework screen the data communication screen also ends with the
+    // application's event loop; the pointer tells whether it is still there.
+    QPointer<TfmDataTusin> m_dataTusin;
     controls::TxAnimeProgressDialog m_progress;
 };
 

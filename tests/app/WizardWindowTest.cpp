@@ -5,6 +5,7 @@
 // scripted interaction.
 
 #include "XmlCheck.h"
+#include "app/DataOpening.h"
 #include "app/Form1.h"
 #include "app/LinkSettings.h"
 #include "app/SharedFonts.h"
@@ -38,6 +39,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -324,8 +327,9 @@ TEST_F(WizardWindowTest, DataChoiceChecksPasswordAndRightsAndReleasesARefusedDat
     };
     const Case cases[] = {
         {"data password typed right", "11", "jimusho", 3, {"Aoba2020"}, true},
-        {"data password typed wrong", "11", "jimusho", 3, {"Aoba2021"}, false},
-        {"operator without the right on all facilities", "12", "tanto", 2, {}, false},
+        // A refusal asks whether to choose other data: Cancel leaves the page without data.
+        {"data password typed wrong", "11", "jimusho", 3, {"Aoba2021", "Aoba2021", "Aoba2021", "Cancel"}, false},
+        {"operator without the right on all facilities", "12", "tanto", 2, {"Cancel"}, false},
         {"restricted operator with a right on the data", "12", "tanto", 4, {}, true},
     };
     for (const Case& c : cases) {
@@ -340,7 +344,12 @@ TEST_F(WizardWindowTest, DataChoiceChecksPasswordAndRightsAndReleasesARefusedDat
         EXPECT_EQ(form.dataOpen(), c.opened);
         EXPECT_EQ(db::DM->IBDatabaseDAT.isAttached(), c.opened);
         if (!c.opened) {
-            EXPECT_FALSE(m_ui.messageTexts().empty());
+            // The refusal was shown with the question whether to choose other data.
+            const auto& recorded = m_ui.recorded();
+            EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](const platform::RecordedRequest& r) {
+                return r.type == platform::RecordedRequest::Type::Message2 &&
+                       platform::message2Text(r.message2).find(app::kChooseAgainQuestion) != std::string::npos;
+            })) << messages();
             // The page stays without data.
             next(form);
             EXPECT_EQ(form.currentPageName(), "page2");

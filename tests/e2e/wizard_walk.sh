@@ -2,17 +2,12 @@
 # End to end in a real X window (Xvfb): the real program, started by a calling program
 # and stand-alone, walked with typed keys and clicks on its buttons. The caller road:
 # log in, page 1, the data page refuses Next without data (the warning), the data
-# selection button launches "DoVizaZezever", ｷｬﾝｾﾙ answered Yes ends the wizard and the
-# caller receives result code 1. The stand-alone road: log in, Next and Back between
-# the pages, ｷｬﾝｾﾙ ends it with status 1. Every step waits for a state (a page the
-# program reports, a message line, a datagram, a window, a process end) with a
-# deadline. Pictures of the pages go to $ZERUBA_SCREENSHOT_DIR when it is set.
-#
-# TODO: walk on through the data selection screen (a demo company picked, a data
-# password, a refused operator) to "完了(&F)" and the written file once that screen is
-# registered. The window test (WizardWindowTest) walks that road today with the chosen
-# folder handed to the data opening, in a real X window under Xvfb with
-# QT_QPA_PLATFORM=xcb.
+# selection button launches the data selection screen, F12 chooses the first demo
+# company, Next shows the summary, 完了(&F) writes the file, which validates against the
+# schema, and the caller receives result code 0. The stand-alone road: log in, Next and
+# Back between the pages, ｷｬﾝｾﾙ ends it with status 1. Every step waits for a state (a
+# page the program reports, a window line, a message line, a datagram, a process end)
+# with a deadline. Pictures of the pages go to $ZERUBA_SCREENSHOT_DIR when it is set.
 set -euo pipefail
 bin="$1"
 
@@ -25,13 +20,14 @@ if [[ "${2:-}" != --in-x ]]; then
     export ZERUBA_COMMON_APPDATA="$work/appdata"
     "$bin/zeruba-demo" "$ZERUBA_COMMON_APPDATA" > "$work/demo.log"
     unset QT_QPA_PLATFORM ZERUBA_INTERACTION_ANSWERS
-    xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$bin" --in-x
+    "$(dirname "$0")/with_xvfb.sh" "$0" "$bin" --in-x
     exit
 fi
 
 work="$WORK"
 shots="${ZERUBA_SCREENSHOT_DIR:-}"
 sysdb="$ZERUBA_COMMON_APPDATA/Vorne/RODUZEDUVE/data/vnaccdef.fdb"
+schema="$(cd "$(dirname "$0")/../.." && pwd)/export/schema/HJ19.xsd"
 export ZERUBA_INTERACTION_LOG="$work/ui.log"
 fail=0
 passed=0
@@ -53,6 +49,10 @@ wait_for() {
 caller_printed() { grep -q "^$1" "$work/caller.out" 2> /dev/null; }
 # The page the wizard reports as shown last.
 page_is() { [[ "$(grep -P '^window\tpage' "$work/ui.log" 2> /dev/null | tail -n 1 | cut -f2)" == "$1" ]]; }
+# The last line of the interaction log about a window says it is shown or hidden.
+window_is() { [[ "$(grep -P "^window\t$1\t" "$work/ui.log" 2> /dev/null | tail -n 1 | cut -f3)" == "$2" ]]; }
+# A window with this title was hidden.
+title_hidden() { grep -q -P "^window\t[^\t]+\thidden\t$1\$" "$work/ui.log" 2> /dev/null; }
 # A message line of the interaction log with this text.
 message_logged() { grep -v -P '^window\t' "$work/ui.log" 2> /dev/null | grep -q -F "$1"; }
 login_shown() { xdotool search --onlyvisible --name '^ログイン$' > /dev/null 2>&1; }
@@ -129,19 +129,33 @@ caller_road() {
     next_button "$wizard"
     wait_for 30 "the no-data warning" message_logged "会計データの選択が行われていません。"
     page_is page2 || { echo "FAIL: the data page was left without data"; fail=1; }
-    # The data selection button launches the data selection screen by its name.
+    # The data selection button launches the data selection screen; F12 chooses its current
+    # row, the first demo company, which the operator may open without a data password.
     click_at "$wizard" 120 82
-    wait_for 30 "the data selection launch" message_logged "処理を起動"
-    # ｷｬﾝｾﾙ: the question, answered with its first button (Yes).
-    cancel_button "$wizard"
-    wait_for 30 "the cancel question" message_logged "連動データの作成ウィザードを終了してもよろしいですか"
-    wait_for 60 "the reply to the caller" caller_printed POST
+    wait_for 30 "the data selection screen" window_is DataSentakuBox shown
+    xdotool mousemove 512 384
+    xdotool key F12
+    wait_for 60 "the end of the data selection screen" window_is DataSentakuBox hidden
+    # The data is attached again under the progress dialog "接続中"; once that is gone the
+    # data page holds the chosen data.
+    wait_for 60 "the end of the connecting dialog" title_hidden "接続中"
+    # The file comes from the caller: Next leads to the summary, 完了(&F) writes the file.
+    next_button "$wizard"
+    wait_for 30 "the summary page" page_is page5
+    picture "$wizard" caller-page5
+    next_button "$wizard"
+    wait_for 120 "the reply to the caller" caller_printed POST
     wait_for 60 "the end of the wizard" ended "$wizard"
     wait "$caller" || true
     check "caller datagrams" "$(grep -v -E '^(STARTED|EXITED)' "$work/caller.out" | tr '\n' '|')" \
-        "ENABLE 0|FOREGROUND|ENABLE 1|POST 1234 5 1|"
+        "ENABLE 0|FOREGROUND|ENABLE 1|POST 1234 5 0|"
+    if xmllint --noout --schema "$schema" "$work/out.xml" 2> "$work/xmllint.out"; then
+        passed=$((passed + 1))
+    else
+        echo "FAIL: the written file does not validate:"; cat "$work/xmllint.out"; fail=1
+    fi
     check "pages of the caller road" "$(grep -P '^window\tpage' "$work/ui.log" | cut -f2 | tr '\n' ' ')" \
-        "page1 page2 "
+        "page1 page2 page5 "
 }
 
 stand_alone_road() {

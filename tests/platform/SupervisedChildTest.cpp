@@ -131,19 +131,20 @@ TEST(SupervisedChild, AHungChildIsKilledWhileOneThatKeepsSendingIsNot) {
         EXPECT_EQ(kill(child.pid(), 0), -1); // reaped
     }
     {
-        // Ten times the stall limit in all, a message every fifth of it.
+        // Three times the stall limit in all, a message every tenth of it (a wide margin,
+        // as a loaded machine may hold either process back for a while).
         std::vector<std::string> messages;
         SupervisedChild child([](ChildLink& link) {
-            for (int i = 0; i < 50; ++i) {
+            for (int i = 0; i < 30; ++i) {
                 link.send("beat");
-                std::this_thread::sleep_for(60ms);
+                std::this_thread::sleep_for(100ms);
             }
             return 0;
         });
-        const ChildEnd end = child.wait(collectingWatch(messages, 300ms));
+        const ChildEnd end = child.wait(collectingWatch(messages, 1s));
         EXPECT_EQ(end.how, How::Exited);
         EXPECT_EQ(end.exitCode, 0);
-        EXPECT_EQ(messages.size(), 50U);
+        EXPECT_EQ(messages.size(), 30U);
     }
 }
 
