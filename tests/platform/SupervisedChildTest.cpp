@@ -112,6 +112,8 @@ TEST(SupervisedChild, RepliesReachTheChildAndItsStandardInputIsNotTheParents) {
 TEST(SupervisedChild, AHungChildIsKilledWhileOneThatKeepsSendingIsNot) {
     {
         std::vector<std::string> messages;
+        // Measured from before the start: the stall limit runs from the child's start.
+        const auto start = std::chrono::steady_clock::now();
         SupervisedChild child([](ChildLink& link) {
             link.send("started");
             for (;;) {
@@ -119,7 +121,6 @@ TEST(SupervisedChild, AHungChildIsKilledWhileOneThatKeepsSendingIsNot) {
             }
             return 0;
         });
-        const auto start = std::chrono::steady_clock::now();
         const ChildEnd end = child.wait(collectingWatch(messages, 300ms));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(end.how, How::Stalled);
