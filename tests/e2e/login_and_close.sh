@@ -17,30 +17,15 @@ sysdb="$ZERUBA_COMMON_APPDATA/Vorne/RODUZEDUVE/data/vnaccdef.fdb"
 export ZERUBA_INTERACTION_LOG="$work/ui.log"
 unset QT_QPA_PLATFORM
 export bin work
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
-# Runs a check every 0.1 s until it succeeds; fails, naming what did not happen, when
-# the deadline (seconds) passes first.
-wait_for() {
-    local seconds="$1" what="$2"
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            echo "FAIL: $what did not happen within $seconds s" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-# A line the caller printed: a datagram the wizard sent it, or its own STARTED/EXITED.
-caller_printed() { grep -q "^$1" "$work/caller.out" 2>/dev/null; }
 login_window() { xdotool search --onlyvisible --name '^ログイン$' 2>/dev/null | head -1; }
 login_shown() { [[ -n "$(login_window)" ]]; }
 login_gone() { ! login_shown; }
 # A window of the wizard process shown on the screen.
 wizard_window_shown() { [[ -n "$(xdotool search --onlyvisible --pid "$wizard" 2>/dev/null)" ]]; }
 running() { kill -0 "$1" 2>/dev/null; }
-ended() { ! running "$1"; }
 
 drive() {
     set -euo pipefail
@@ -86,9 +71,6 @@ fi
 if grep -qv $'^window\t' "$work/ui.log" 2>/dev/null; then
     echo "FAIL: messages were shown:"; cat "$work/ui.log"; fail=1
 fi
-query() {
-    printf 'SET HEADING OFF;\n%s\n' "$1" | isql-fb -q -user VORNE -password lodrix "$sysdb" | tr -d ' \n'
-}
 settings="$(query 'SELECT COUNT(*) FROM SYSDEF WHERE OPCODE = 100000011;')"
 if [[ "$settings" != "1" ]]; then
     echo "FAIL: the login did not make the operator's settings row (count $settings)"; fail=1

@@ -31,10 +31,9 @@ printf '<?xml version="1.0" encoding="Shift_JIS"?>\n<old/>\n' > "$out"
 outsum="$(sha256sum < "$out")"
 fail=0
 passed=0
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
-query() {
-    printf 'SET HEADING OFF;\n%s\n' "$1" | isql-fb -q -user VORNE -password lodrix "$sysdb" | tr -d ' \n'
-}
 
 # The id of the first visible window whose title matches, waiting up to 30 s.
 wait_window() {
@@ -72,13 +71,6 @@ main_window() {
     return 1
 }
 
-# Whether a process has ended (gone, or a zombie its parent has not collected yet).
-ended() {
-    [[ ! -e "/proc/$1/stat" ]] && return 0
-    local state
-    state="$(sed -e 's/^.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)"
-    [[ -z "$state" || "$state" == Z ]]
-}
 
 log_in() {
     xdotool mousemove 512 384

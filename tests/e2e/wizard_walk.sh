@@ -31,22 +31,9 @@ schema="$(cd "$(dirname "$0")/../.." && pwd)/export/schema/HJ19.xsd"
 export ZERUBA_INTERACTION_LOG="$work/ui.log"
 fail=0
 passed=0
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
-# Runs a check every 0.1 s until it succeeds; fails, naming what did not happen, when
-# the deadline (seconds) passes first.
-wait_for() {
-    local seconds="$1" what="$2"
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            echo "FAIL: $what did not happen within $seconds s" >&2
-            return 1
-        fi
-        sleep 0.1
-    done
-}
-caller_printed() { grep -q "^$1" "$work/caller.out" 2> /dev/null; }
 # The page the wizard reports as shown last.
 page_is() { [[ "$(grep -P '^window\tpage' "$work/ui.log" 2> /dev/null | tail -n 1 | cut -f2)" == "$1" ]]; }
 # The last line of the interaction log about a window says it is shown or hidden.
@@ -57,12 +44,6 @@ title_hidden() { grep -q -P "^window\t[^\t]+\thidden\t$1\$" "$work/ui.log" 2> /d
 message_logged() { grep -v -P '^window\t' "$work/ui.log" 2> /dev/null | grep -q -F "$1"; }
 login_shown() { xdotool search --onlyvisible --name '^ログイン$' > /dev/null 2>&1; }
 login_gone() { ! login_shown; }
-ended() {
-    [[ ! -e "/proc/$1/stat" ]] && return 0
-    local state
-    state="$(sed -e 's/^.*) //' "/proc/$1/stat" 2> /dev/null | cut -d' ' -f1)"
-    [[ -z "$state" || "$state" == Z ]]
-}
 main_window() {
     local id
     for id in $(xdotool search --onlyvisible --pid "$1" 2> /dev/null); do
@@ -98,9 +79,6 @@ log_in() {
     xdotool type --delay 30 "jimusho"
     xdotool key F12
     wait_for 60 "the end of the login screen" login_gone
-}
-query() {
-    printf 'SET HEADING OFF;\n%s\n' "$1" | isql-fb -q -user VORNE -password lodrix "$sysdb" | tr -d ' \n'
 }
 check() {
     if [[ "$2" == "$3" ]]; then
