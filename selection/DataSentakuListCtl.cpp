@@ -240,13 +240,18 @@ std::string OrderClauseOf(int sortKind, bool descending) {
     return descending ? descendingClause : ascending;
 }
 
+TOptionalListColumns OptionalListColumns() {
+    const db::TSystemDbVersion& v = db::SystemDbVersion;
+    const int version = versionNumber(v.Major, v.Minor, v.Revision);
+    return {version >= versionNumber(11, 0, 1), version >= versionNumber(12, 0, 0)};
+}
+
 TDataSentakuListCtl::TDataSentakuListCtl(db::TDM& dm)
     : m_dm(dm), m_systemMode(config::SystemMode), m_query(dm.IBDatabaseDEF, dm.IBTransactionDEF),
       m_sql(dm.IBDatabaseDEF, dm.IBTransactionDEF) {
-    const db::TSystemDbVersion& v = db::SystemDbVersion;
-    const int version = versionNumber(v.Major, v.Minor, v.Revision);
-    m_hasCloud = version >= versionNumber(11, 0, 1);
-    m_hasReadOnly = version >= versionNumber(12, 0, 0);
+    const TOptionalListColumns columns = OptionalListColumns();
+    m_hasCloud = columns.cloud;
+    m_hasReadOnly = columns.readOnly;
     installServerDataList();
 }
 

@@ -57,6 +57,14 @@ inline constexpr int kCode = 7;
 } // namespace sortkind
 
 // The order clause of a sort kind 1 to 7; "" for others.
+// The columns the data lists have only from a system database version on: CLOUD from
+// 11.0.1, READ_ONLY from 12.0.0 (the version of the attached system database).
+struct TOptionalListColumns {
+    bool cloud = false;
+    bool readOnly = false;
+};
+TOptionalListColumns OptionalListColumns();
+
 std::string OrderClauseOf(int sortKind, bool descending);
 
 // Reads the current row of an open result with data list columns (any of them may be

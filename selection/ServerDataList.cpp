@@ -25,10 +25,6 @@ constexpr const char* kValueColumns = "ENTTEXT,SHOUGOU,PASNAME,DATATYPE,CODETYPE
                                       "VER_MAJOR,VER_MINOR1,VER_MINOR2,VER_TEXT,UPDATE_LOCK,GASSAN,DATACODE,"
                                       "DATA_STATUS,YOBI1,YOBI2,YOBI3";
 
-constexpr int versionNumber(int major, int minor1, int minor2) {
-    return major * 65536 + minor1 * 256 + minor2;
-}
-
 // Each column of a list as ":COLUMN".
 std::string asParams(const std::string& columns) {
     std::string params = ":";
@@ -50,10 +46,9 @@ bool isDirectlyInside(const std::string& entryFolder, const std::string& sharedF
 
 TServerDataList::TServerDataList(db::TDM& dm)
     : m_dm(dm), m_query(dm.IBDatabaseDEF, dm.IBTransactionDEF), m_sql(dm.IBDatabaseDEF, dm.IBTransactionDEF) {
-    const db::TSystemDbVersion& v = db::SystemDbVersion;
-    const int version = versionNumber(v.Major, v.Minor, v.Revision);
-    m_hasCloud = version >= versionNumber(11, 0, 1);
-    m_hasReadOnly = version >= versionNumber(12, 0, 0);
+    const TOptionalListColumns columns = OptionalListColumns();
+    m_hasCloud = columns.cloud;
+    m_hasReadOnly = columns.readOnly;
 }
 
 std::string TServerDataList::insertColumns() const {
