@@ -284,7 +284,8 @@ ChildEnd SupervisedChild::wait(const Watch& watch) {
                 readMessages(watch, true);
                 break;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            // Rounded up: a remainder below a millisecond is still time the child has.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 killAndReap();
                 end.how = ChildEnd::How::Stalled;
