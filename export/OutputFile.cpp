@@ -101,6 +101,14 @@ std::string OutputFileProblem(const std::string& path, const std::vector<std::st
     try {
         target = platform::atomicWriteTarget(absolute);
     } catch (const platform::FileWriteError& e) {
+        // The folder named (or one above it) is not there: its name is all the user needs
+        // to mend it. (A link that leads into a missing folder gets the general message.)
+        const std::string folder = platform::parentDir(absolute);
+        struct stat st {};
+        if ((e.errorNumber() == ENOENT || e.errorNumber() == ENOTDIR) &&
+            !(stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+            return "中間ファイルのフォルダが見つかりません。\r" + folder;
+        }
         return std::string("中間ファイルの場所を確認できません。\r") + absolute + "\r" + e.what();
     }
     const std::string shown = pathLines(absolute, target);

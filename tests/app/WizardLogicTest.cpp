@@ -253,7 +253,7 @@ TEST(WizardPages, FileFieldCheck) {
         {"a.xml", false, ""},
         {dir.file("install/a.xml"), true, ""},
         {dir.file("work"), true, ""},
-        {dir.file("missing/a.xml"), true, ""},
+        {dir.file("missing/a.xml"), true, "中間ファイルのフォルダが見つかりません。\r" + dir.file("missing")},
     };
     for (const Case& c : cases) {
         const std::string problem = FileFieldProblem(c.field, "/", dir.file("work"), installation);
