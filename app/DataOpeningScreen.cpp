@@ -13,9 +13,8 @@
 
 namespace zeruba::app {
 
-void connectDataOpeningScreens(TDataOpening& opening, QWidget* mainWindow, bool& dataOpen) {
-    auto* progress = new controls::TxAnimeProgressDialog(mainWindow);
-    progress->setObjectName("xAnimeProgressDialog1");
+void connectDataOpeningScreens(TDataOpening& opening, QWidget* mainWindow, controls::TxAnimeProgressDialog* progress,
+                               bool& dataOpen) {
     opening.ShowProgress = [progress, mainWindow](const TProgressText& text) {
         progress->setCaption(QString::fromStdString(text.caption));
         progress->setInfoLabel(QString::fromStdString(text.info));

@@ -148,7 +148,9 @@ void TForm1::buildWindow() {
     Wizard1->OnPageChanged = [this](QObject*) { Wizard1PageChanged(); };
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
 
+    // One progress dialog for the data opening ("接続中") and the generation run.
     m_progress = new controls::TxAnimeProgressDialog(this);
+    m_progress->setObjectName("xAnimeProgressDialog1");
 }
 
 void TForm1::buildPages() {
@@ -245,7 +247,7 @@ void TForm1::FormCreate() {
     m_dataOpening->SelectionParams =
         selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
     m_dataOpening->AnimationFile = platform::joinPath(platform::programDir(), "progress.avi");
-    connectDataOpeningScreens(*m_dataOpening, this, m_dataOpen);
+    connectDataOpeningScreens(*m_dataOpening, this, m_progress, m_dataOpen);
 
     setWindowTitle(q(m_exportProfile->Caption));
     setPageTexts();
