@@ -126,7 +126,8 @@ TEST_F(OutputFile, WhatIsRefusedAndWhatPasses) {
         {"another name of the installation's folder", m_temp.file("alias/new.xml"), kInInstallation},
         {"a database", m_temp.file("database.xml"), kDatabase},
         {"a link to a database", m_out + "/database-link.xml", kDatabase},
-        {"a missing folder", m_temp.file("missing/new.xml"), "中間ファイルのフォルダが見つかりません。\r" + m_temp.file("missing")},
+        {"a missing folder", m_temp.file("missing/new.xml"),
+         "中間ファイルのフォルダが見つかりません。\r" + m_temp.file("missing")},
         {"links that loop", m_out + "/loop-a.xml", "中間ファイルの場所を確認できません。"},
     };
     fs::create_symlink(m_out + "/device", m_out + "/device-link.xml");
