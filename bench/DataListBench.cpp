@@ -12,6 +12,7 @@
 // Exit status 0 when every run succeeded (whether or not the target was met), 1 when a
 // run failed, 2 for a usage error.
 
+#include "bench/CommandLine.h"
 #include "config/SystemDef.h"
 #include "db/SchemaScript.h"
 #include "db/TDM.h"
@@ -27,11 +28,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -50,8 +51,10 @@ constexpr const char* kUsage =
     "\n"
     "  --rows N     data list rows (default 10000; every fifth has two child rows)\n"
     "  --repeat R   timed loads (default 5; the median is compared with the target)\n"
+    "  --column C   the grid column the list is sorted by (0 to 9; default 3: data name; 0: number)\n"
     "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
-    "  --keep       keep the work folder made by the benchmark (a given one is always kept)\n";
+    "  --keep       keep the work folder made by the benchmark (a given one is always kept)\n"
+    "  -h, --help   this text\n";
 
 struct Options {
     int rows = 10000;
@@ -60,6 +63,11 @@ struct Options {
     bool keep = false;
     int column = 3; // the grid column sorted by: 3 data name
 };
+
+// The data selection grid has the columns 0 to 9.
+constexpr int kLastGridColumn = 9;
+// The most rows the data list is filled with: row numbers count up in an int.
+constexpr int kMostRows = std::numeric_limits<int>::max() - 1;
 
 void fill(const std::string& file, int rows) {
     fb::Database database;
@@ -194,32 +202,25 @@ int run(const Options& o) {
     return failed == 0 ? 0 : 1;
 }
 
+Options readOptions(const bench::CommandLine& line) {
+    Options o;
+    o.rows = line.number("rows", o.rows, 1, kMostRows);
+    o.repeat = line.number("repeat", o.repeat, 1, std::numeric_limits<int>::max());
+    o.column = line.number("column", o.column, 0, kLastGridColumn);
+    o.work = line.text("work");
+    o.keep = line.isSet("keep");
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     platform::ensureUtf8Locale();
+    bench::CommandLine line({"rows", "repeat", "column", "work"}, {"keep"});
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--rows" && hasValue) {
-            o.rows = std::atoi(argv[++i]);
-        } else if (arg == "--repeat" && hasValue) {
-            o.repeat = std::atoi(argv[++i]);
-        } else if (arg == "--work" && hasValue) {
-            o.work = argv[++i];
-        } else if (arg == "--column" && hasValue) {
-            o.column = std::atoi(argv[++i]);
-        } else if (arg == "--keep") {
-            o.keep = true;
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
-    }
-    if (o.rows < 1 || o.repeat < 1) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    if (const std::optional<int> end =
+            bench::readCommandLine(line, argc, argv, "bench-datalist", kUsage, [&] { o = readOptions(line); })) {
+        return *end;
     }
     try {
         return run(o);

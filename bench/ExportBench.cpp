@@ -14,6 +14,7 @@
 // Exit status 0 when every run succeeded (whether or not a target was met), 1 when a
 // run failed, 2 for a usage error.
 
+#include "bench/CommandLine.h"
 #include "bench/LargeRegister.h"
 #include "bench/SpawnLists.h"
 #include "bench/WorkFolder.h"
@@ -28,11 +29,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -61,7 +62,8 @@ constexpr const char* kUsage = "usage: bench-export [--assets N] [--repeat R] [-
                                "  --keep       keep the work folder (the installation and the written file)\n"
                                "  --server     both programs through the Firebird server on localhost over TCP\n"
                                "               (scripts/fbserver start): zeruba-export --server, isql-fb on\n"
-                               "               localhost:<file>\n";
+                               "               localhost:<file>\n"
+                               "  -h, --help   this text\n";
 
 struct Run {
     int status = -1;       // exit code, or -1 when killed
@@ -157,28 +159,16 @@ struct Options {
     bool server = false;
 };
 
-std::optional<Options> parseOptions(int argc, char** argv) {
+// The most assets the register takes: their asset numbers have nine digits.
+constexpr std::size_t kMostAssets = 999999999;
+
+Options readOptions(const zeruba::bench::CommandLine& line) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--assets" && hasValue) {
-            o.assets = std::strtoul(argv[++i], nullptr, 10);
-        } else if (arg == "--repeat" && hasValue) {
-            o.repeat = std::atoi(argv[++i]);
-        } else if (arg == "--work" && hasValue) {
-            o.work = argv[++i];
-        } else if (arg == "--keep") {
-            o.keep = true;
-        } else if (arg == "--server") {
-            o.server = true;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (o.assets == 0 || o.repeat < 1) {
-        return std::nullopt;
-    }
+    o.assets = line.number<std::size_t>("assets", o.assets, 1, kMostAssets);
+    o.repeat = line.number("repeat", o.repeat, 1, std::numeric_limits<int>::max());
+    o.work = line.text("work");
+    o.keep = line.isSet("keep");
+    o.server = line.isSet("server");
     return o;
 }
 
@@ -186,12 +176,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     zeruba::platform::ensureUtf8Locale();
-    const std::optional<Options> parsed = parseOptions(argc, argv);
-    if (!parsed) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    zeruba::bench::CommandLine line({"assets", "repeat", "work"}, {"keep", "server"});
+    Options options;
+    if (const std::optional<int> end = zeruba::bench::readCommandLine(line, argc, argv, "bench-export", kUsage,
+                                                                      [&] { options = readOptions(line); })) {
+        return *end;
     }
-    Options options = *parsed;
     std::optional<zeruba::bench::WorkFolder> work;
     try {
         work.emplace(options.work, "zeruba-bench", options.keep);

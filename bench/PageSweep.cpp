@@ -20,6 +20,7 @@
 // The target: no crash and no hang of zeruba-export, and no logon record left.
 // Exit status 0 when the target was met, 1 when not (or the sweep failed), 2 for a usage error.
 
+#include "bench/CommandLine.h"
 #include "bench/PageDamage.h"
 #include "bench/SpawnLists.h"
 #include "bench/WorkFolder.h"
@@ -41,6 +42,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -73,7 +75,8 @@ constexpr const char* kUsage =
     "  --limit SECONDS       a run still going after this counts as a hang (default: deadline + 60, or 120)\n"
     "  --whole        damage the page header too (default: only what follows it)\n"
     "  --work DIR     work folder (default: a new folder in the temporary folder)\n"
-    "  --keep         keep the work folder\n";
+    "  --keep         keep the work folder\n"
+    "  -h, --help     this text\n";
 
 struct Options {
     int data = 1;
@@ -87,41 +90,28 @@ struct Options {
     bool whole = false;
 };
 
-std::optional<Options> parseOptions(int argc, char** argv) {
+// Data list rows are numbered 1 to 9999.
+constexpr int kLastDataListRow = 9999;
+// The longest deadline and limit: a day.
+constexpr int kMostSeconds = 24 * 60 * 60;
+
+Options readOptions(const zeruba::bench::CommandLine& line) {
+    constexpr std::uint32_t kMostUint32 = std::numeric_limits<std::uint32_t>::max();
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (!hasValue && arg != "--keep" && arg != "--whole") {
-            return std::nullopt;
-        }
-        if (arg == "--data") {
-            o.data = std::atoi(argv[++i]);
-        } else if (arg == "--seed") {
-            o.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--first") {
-            o.first = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--last") {
-            o.last = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (arg == "--export") {
-            o.exportProgram = argv[++i];
-        } else if (arg == "--deadline") {
-            o.deadline = std::atoi(argv[++i]);
-        } else if (arg == "--limit") {
-            o.limit = std::atoi(argv[++i]);
-        } else if (arg == "--work") {
-            o.work = argv[++i];
-        } else if (arg == "--keep") {
-            o.keep = true;
-        } else if (arg == "--whole") {
-            o.whole = true;
-        } else {
-            return std::nullopt;
-        }
+    o.data = line.number("data", o.data, 1, kLastDataListRow);
+    o.seed = line.number("seed", o.seed, std::uint32_t{0}, kMostUint32);
+    if (line.isSet("first")) {
+        o.first = line.number("first", std::uint32_t{0}, std::uint32_t{0}, kMostUint32);
     }
-    if (o.data < 1 || o.deadline < 0 || o.limit < 0) {
-        return std::nullopt;
+    if (line.isSet("last")) {
+        o.last = line.number("last", std::uint32_t{0}, std::uint32_t{0}, kMostUint32);
     }
+    o.exportProgram = line.text("export");
+    o.deadline = line.number("deadline", o.deadline, 0, kMostSeconds);
+    o.limit = line.number("limit", o.limit, 0, kMostSeconds);
+    o.work = line.text("work");
+    o.keep = line.isSet("keep");
+    o.whole = line.isSet("whole");
     if (o.limit == 0) {
         o.limit = o.deadline > 0 ? o.deadline + 60 : 120;
     }
@@ -267,12 +257,13 @@ std::string firstLine(const std::string& text) {
 
 int main(int argc, char** argv) {
     zeruba::platform::ensureUtf8Locale();
-    const std::optional<Options> parsed = parseOptions(argc, argv);
-    if (!parsed) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    zeruba::bench::CommandLine line({"data", "seed", "first", "last", "export", "deadline", "limit", "work"},
+                                    {"keep", "whole"});
+    Options options;
+    if (const std::optional<int> end = zeruba::bench::readCommandLine(line, argc, argv, "bench-page-sweep", kUsage,
+                                                                      [&] { options = readOptions(line); })) {
+        return *end;
     }
-    Options options = *parsed;
     if (options.exportProgram.empty()) {
         options.exportProgram = zeruba::platform::joinPath(zeruba::platform::programDir(), "zeruba-export");
     }
