@@ -6,8 +6,10 @@
 // The document is written as text in Shift_JIS (code page 932) as the elements arrive:
 // into one byte buffer, so a register of a hundred thousand assets costs little more
 // memory than the file itself; or, after SpoolTo(path), straight into the temporary
-// file that SaveToFile(path) puts in place, so that it costs a few MiB whatever its
-// size and is written to disk while it is built. Consequences for callers:
+// file that SaveToFile(path) puts in place, so that its cost is bounded whatever its
+// size (the spool's write queue of 4 MiB, the piece being handed over and the piece
+// being written: some 10 to 16 MiB, bench-document-memory) and it is written to disk
+// while it is built. Consequences for callers:
 // - Children are appended to an element while it is still open. An element is complete
 //   as soon as something is appended to an element that is not inside it (a later
 //   sibling, or an ancestor's later child); appending to a complete element is a
