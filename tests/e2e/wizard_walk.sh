@@ -62,6 +62,7 @@ title_hidden_times() {
 message_logged() { grep -v -P '^window\t' "$work/ui.log" 2> /dev/null | grep -q -F "$1"; }
 login_shown() { xdotool search --onlyvisible --name '^ログイン$' > /dev/null 2>&1; }
 login_gone() { ! login_shown; }
+selection_screen_visible() { xdotool search --onlyvisible --name '^データ選択$' > /dev/null 2>&1; }
 main_window() {
     local id
     for id in $(xdotool search --onlyvisible --pid "$1" 2> /dev/null); do
@@ -106,6 +107,9 @@ log_in() {
 choose_row() {
     local row="$1"
     wait_for 30 "the data selection screen" window_is DataSentakuBox shown
+    # Keys go to the window under the pointer (there is no window manager): the screen
+    # must be on the display, not only shown to the program, before they are typed.
+    wait_for 30 "the data selection screen on the display" selection_screen_visible
     xdotool mousemove 512 384
     xdotool key ctrl+Home
     local i
