@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # End to end in a real X window (Xvfb): the real program, started by a calling program
 # and stand-alone, walked with typed keys and clicks on its buttons and the data
-# selection screen. Four roads:
+# selection screen. Five roads:
 # - a caller: the data page refuses Next without data, the first company opens, 完了(&F)
 #   writes the caller's file (valid, and the batch tool's file for the same data) and the
 #   caller receives 0;
 # - a caller and a restricted operator: a company refused for its rights, another chosen
 #   on the screen that comes back, a missing folder reported and nothing to write, each
 #   time staying on the summary page; ｷｬﾝｾﾙ posts 1;
+# - a caller: a company with an asset the export refuses; the run fails, the caller
+#   receives 2 and its old file is untouched;
 # - stand-alone: a company with a data password, a missing folder refused on the file
 #   page, the file written with the success message, status 0;
 # - stand-alone: Next and Back, ｷｬﾝｾﾙ ends it with status 1.
@@ -242,6 +244,31 @@ refused_then_empty_road() {
         "$(pages_shown)" "page1 page2 page5 "
 }
 
+# A caller's run that fails: the company on the fifth row has an asset without its
+# acquisition date. 完了(&F) reports the asset's error and that the file could not be
+# made, the wizard ends and the caller receives result code 2; the caller's old file is
+# untouched.
+failed_run_road() {
+    new_road
+    printf '<previous/>\n' > "$work/kept.xml"
+    start_by_caller "$work/kept.xml"
+    to_data_page "" 10 kanri
+    click_at "$wizard" 120 82
+    choose_row 4
+    wait_for 60 "the end of the connecting dialog" title_hidden_times 1 "接続中"
+    next_button "$wizard"
+    wait_for 30 "the summary page" page_is page5
+    next_button "$wizard"
+    wait_for 120 "the reply to the caller" caller_printed POST
+    wait_for 60 "the end of the wizard" ended "$wizard"
+    wait "$caller" || true
+    check "the reply after a failed run" "$(grep -E '^POST' "$work/caller.out")" "POST 1234 5 2"
+    message_logged "取得年月が設定されていません。" || { echo "FAIL: the asset's error was not reported"; fail=1; }
+    message_logged "中間ファイルの作成に失敗しました。" || { echo "FAIL: the failed run was not reported"; fail=1; }
+    check "the caller's old file after a failed run" "$(cat "$work/kept.xml")" "<previous/>"
+    check "temporary files beside the old one" "$(find "$work" -maxdepth 1 -name '.kept.xml*' | wc -l)" 0
+}
+
 # The stand-alone road to a file: the company with a data password (third row), the
 # password answered; a file in a folder that does not exist is refused on page 4; with
 # the name mended, 完了(&F) writes the file with the success message and the program
@@ -302,6 +329,7 @@ stand_alone_road() {
 
 caller_road || fail=1
 refused_then_empty_road || fail=1
+failed_run_road || fail=1
 stand_alone_file_road || fail=1
 stand_alone_road || fail=1
 check "logon records left" "$(query 'SELECT COUNT(*) FROM LOGONUSERLIST;')" "0"
