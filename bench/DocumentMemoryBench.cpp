@@ -20,12 +20,10 @@
 // Exit status 0 when the targets were met, 1 when one was missed or a run failed, 2 for a
 // usage error.
 
+#include "bench/CommandLine.h"
 #include "bench/LargeDocument.h"
 #include "bench/WorkFolder.h"
 #include "platform/Locale.h"
-
-#include <QCommandLineParser>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,45 +132,27 @@ struct Options {
     bool keep = false;
 };
 
-// The options, or nothing after a usage error has been printed.
-// QCoreApplication must exist.
-std::optional<Options> parseOptions() {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Measures the peak memory growth of building and saving a large intermediate-file document, "
-        "buffered and spooled to its file, against its targets.");
-    const QCommandLineOption helpOpt = parser.addHelpOption();
-    const QCommandLineOption assetsOpt(
-        "assets", QString("Assets in the register (default %1).").arg(zeruba::bench::kLargeDocumentAssets), "N",
-        QString::number(zeruba::bench::kLargeDocumentAssets));
-    const QCommandLineOption repeatOpt("repeat", "Runs of each way (default 3; the highest growth is compared).", "R",
-                                       "3");
-    const QCommandLineOption workOpt("work", "Work folder (default: a new folder in the temporary folder).", "dir");
-    const QCommandLineOption keepOpt("keep", "Keep the work folder made by the benchmark and the written files.");
-    parser.addOptions({assetsOpt, repeatOpt, workOpt, keepOpt});
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "bench-document-memory: %s\n\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
-        return std::nullopt;
-    }
-    if (parser.isSet(helpOpt)) {
-        parser.showHelp(0);
-    }
-    Options options;
-    bool assetsOk = false;
-    bool repeatOk = false;
-    options.assets = parser.value(assetsOpt).toInt(&assetsOk);
-    options.repeat = parser.value(repeatOpt).toInt(&repeatOk);
-    if (!assetsOk || options.assets < 1 || !repeatOk || options.repeat < 1 || !parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr,
-                     "bench-document-memory: --assets and --repeat need positive numbers, and nothing else is "
-                     "taken\n\n%s",
-                     qPrintable(parser.helpText()));
-        return std::nullopt;
-    }
-    options.work = parser.value(workOpt).toStdString();
-    options.keep = parser.isSet(keepOpt);
-    return options;
+constexpr const char* kUsage = "usage: bench-document-memory [--assets N] [--repeat R] [--work DIR] [--keep]\n"
+                               "\n"
+                               "Measures the peak memory growth of building and saving a large intermediate-file\n"
+                               "document, buffered and spooled to its file, against its targets.\n"
+                               "\n"
+                               "  --assets N   assets in the register (default 12000)\n"
+                               "  --repeat R   runs of each way (default 3; the highest growth is compared)\n"
+                               "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
+                               "  --keep       keep the work folder and the written files\n"
+                               "  -h, --help   this text\n";
+
+// Far beyond what any office's register holds.
+constexpr int kMostAssets = 10'000'000;
+
+Options readOptions(const zeruba::bench::CommandLine& line) {
+    Options o;
+    o.assets = line.number("assets", o.assets, 1, kMostAssets);
+    o.repeat = line.number("repeat", o.repeat, 1, 1000);
+    o.work = line.text("work");
+    o.keep = line.isSet("keep");
+    return o;
 }
 
 const char* verdict(bool met) {
@@ -183,10 +163,11 @@ const char* verdict(bool met) {
 
 int main(int argc, char** argv) {
     zeruba::platform::ensureUtf8Locale();
-    const QCoreApplication app(argc, argv);
-    const std::optional<Options> options = parseOptions();
-    if (!options) {
-        return 2;
+    zeruba::bench::CommandLine line({"assets", "repeat", "work"}, {"keep"});
+    std::optional<Options> options;
+    if (const std::optional<int> end = zeruba::bench::readCommandLine(line, argc, argv, "bench-document-memory", kUsage,
+                                                                      [&] { options = readOptions(line); })) {
+        return *end;
     }
     std::optional<zeruba::bench::WorkFolder> work;
     try {
