@@ -16,13 +16,8 @@ namespace zeruba::app {
 void connectDataOpeningScreens(TDataOpening& opening, QWidget* mainWindow, controls::TxAnimeProgressDialog* progress,
                                bool& dataOpen) {
     opening.ShowProgress = [progress, mainWindow](const TProgressText& text) {
-        progress->setCaption(QString::fromStdString(text.caption));
-        progress->setInfoLabel(QString::fromStdString(text.info));
-        progress->setAviFile(QString::fromStdString(text.animationFile));
-        progress->setAnimeActive(true);
-        progress->setCancelBtnShow(false);
-        progress->OnShow = nullptr;
-        progress->Execute(mainWindow);
+        progress->ExecuteStep(QString::fromStdString(text.caption), QString::fromStdString(text.info),
+                              QString::fromStdString(text.animationFile), mainWindow);
     };
     opening.HideProgress = [progress] { progress->Close(); };
 

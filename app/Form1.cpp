@@ -673,12 +673,8 @@ void TForm1::Wizard1NextClick(QObject* /*Sender*/, bool FinalState) {
     if (!FinalState) {
         return;
     }
-    m_progress->setCaption(kRunCaption);
-    m_progress->setInfoLabel(kRunInfoLabel);
-    m_progress->setAviFile(q(platform::joinPath(config::SystemDef.ExeDir, "progress.avi")));
-    m_progress->setCancelBtnShow(false);
-    m_progress->setAnimeActive(true);
-    m_progress->Execute(this);
+    m_progress->ExecuteStep(kRunCaption, kRunInfoLabel, q(platform::joinPath(config::SystemDef.ExeDir, "progress.avi")),
+                            this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto endProgress = [this] {
         m_progress->Close();

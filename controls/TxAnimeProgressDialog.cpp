@@ -297,6 +297,16 @@ void TxAnimeProgressDialog::buildForm() {
     form->m_label->move(labelAt);
 }
 
+void TxAnimeProgressDialog::ExecuteStep(const QString& caption, const QString& info, const QString& aviFile,
+                                        QWidget* parentForm) {
+    setCaption(caption);
+    setInfoLabel(info);
+    setAviFile(aviFile);
+    setCancelBtnShow(false);
+    OnShow = nullptr;
+    Execute(parentForm);
+}
+
 void TxAnimeProgressDialog::Execute(QWidget* parentForm) {
     // 1.
     if (parentForm) {

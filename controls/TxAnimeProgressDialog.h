@@ -119,6 +119,10 @@ public:
     bool shown() const { return m_shown; }
 
     void Execute(QWidget* parentForm);
+    // The modeless form of a step that cannot be cancelled: caption, text and animation
+    // file set, no キャンセル button, shown over parentForm. The caller calls Close when the
+    // step has ended.
+    void ExecuteStep(const QString& caption, const QString& info, const QString& aviFile, QWidget* parentForm);
     // Enables the parent again, frees the window. Safe when nothing is shown.
     void Close();
     // Starts or stops the animation of the window (when it has one) and repaints.

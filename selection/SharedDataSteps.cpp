@@ -37,11 +37,8 @@ constexpr const char* kRestoreHint = "データのバックアップを行って
 TSharedProgressScope::TSharedProgressScope(controls::TxAnimeProgressDialog& dialog, QWidget* owner, const char* caption,
                                            const char* text)
     : m_dialog(dialog) {
-    m_dialog.setCaption(QString::fromUtf8(caption));
-    m_dialog.setInfoLabel(QString::fromUtf8(text));
-    m_dialog.setAviFile(QString::fromStdString(db::JoinDbPath(config::SystemDef.ExeDir, "progress.avi")));
-    m_dialog.setCancelBtnShow(false);
-    m_dialog.Execute(owner);
+    m_dialog.ExecuteStep(QString::fromUtf8(caption), QString::fromUtf8(text),
+                         QString::fromStdString(db::JoinDbPath(config::SystemDef.ExeDir, "progress.avi")), owner);
 }
 
 TSharedProgressScope::~TSharedProgressScope() {

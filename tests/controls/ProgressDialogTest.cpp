@@ -173,6 +173,29 @@ TEST_F(ProgressDialogTest, ModalFormRunsOnShowAsItsWork) {
     EXPECT_TRUE(parent->isEnabled());
 }
 
+// One dialog serves several steps of a window: a step shown after another use takes
+// nothing over from it (no modal work, no キャンセル button, the new texts).
+TEST_F(ProgressDialogTest, AStepAfterAModalUseShowsModelessWithItsOwnTexts) {
+    int modalRuns = 0;
+    dialog->setCancelBtnShow(true);
+    dialog->OnShow = [&] { ++modalRuns; };
+    dialog->Execute(parent.get());
+    ASSERT_EQ(modalRuns, 1);
+
+    dialog->ExecuteStep("接続中", "会計データに接続中です…", "", parent.get());
+    TxProgressForm* form = dialog->Handle();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(modalRuns, 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(parent->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "接続中");
+    EXPECT_EQ(form->infoLabel()->text(), "会計データに接続中です…");
+    EXPECT_TRUE(form->cancelButton() == nullptr || form->cancelButton()->isHidden());
+    dialog->Close();
+    EXPECT_EQ(dialog->Handle(), nullptr);
+    EXPECT_TRUE(parent->isEnabled());
+}
+
 TEST_F(ProgressDialogTest, ErrorOfTheModalWorkIsRaisedAgainAfterTheWindowClosed) {
     QPointer<TxProgressForm> form;
     dialog->OnShow = [&] {
