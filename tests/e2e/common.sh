@@ -2,6 +2,31 @@
 # deadline, the states the scripts wait for, and a query of the demo installation's
 # system database. The scripts set $work (their work folder) and $sysdb.
 
+# Called at the top of a script that runs on a virtual X display: unless the script is
+# already there (its arguments end with --in-x), makes a work folder (removed at the end
+# unless KEEP is set) with a demo installation in it, runs the script again inside
+# with_xvfb.sh with "<bin> --in-x", and exits with its status. Inside, $WORK names the
+# folder. prefix: the start of the work folder's name.
+run_on_demo_in_x() {
+    local script="$1" prefix="$2" bin="$3"
+    if [[ "${4:-}" == --in-x ]]; then
+        return 0
+    fi
+    local folder
+    folder="$(mktemp -d "/tmp/$prefix-XXXXXX")"
+    # shellcheck disable=SC2064 # the folder is fixed now
+    trap "[[ -n \"\${KEEP:-}\" ]] || rm -rf '$folder'" EXIT
+    export WORK="$folder"
+    export XDG_RUNTIME_DIR="$folder/run"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    export ZERUBA_COMMON_APPDATA="$folder/appdata"
+    "$bin/zeruba-demo" "$ZERUBA_COMMON_APPDATA" > "$folder/demo.log"
+    unset QT_QPA_PLATFORM ZERUBA_INTERACTION_LOG ZERUBA_INTERACTION_ANSWERS
+    local status=0
+    "$(dirname "$script")/with_xvfb.sh" "$script" "$bin" --in-x || status=$?
+    exit "$status"
+}
+
 # Runs a check every 0.1 s until it succeeds; fails, naming what did not happen, when
 # the deadline (seconds) passes first.
 wait_for() {

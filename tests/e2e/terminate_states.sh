@@ -10,18 +10,9 @@
 set -euo pipefail
 bin="$1"
 
-if [[ "${2:-}" != --in-x ]]; then
-    work="$(mktemp -d /tmp/zeruba-e2e-term-XXXXXX)"
-    trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-    export WORK="$work"
-    export XDG_RUNTIME_DIR="$work/run"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export ZERUBA_COMMON_APPDATA="$work/appdata"
-    "$bin/zeruba-demo" "$ZERUBA_COMMON_APPDATA" > "$work/demo.log"
-    unset QT_QPA_PLATFORM ZERUBA_INTERACTION_LOG ZERUBA_INTERACTION_ANSWERS
-    "$(dirname "$0")/with_xvfb.sh" "$0" "$bin" --in-x
-    exit
-fi
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+run_on_demo_in_x "$0" zeruba-e2e-term "$@"
 
 work="$WORK"
 sysdb="$ZERUBA_COMMON_APPDATA/Vorne/RODUZEDUVE/data/vnaccdef.fdb"
@@ -31,8 +22,6 @@ printf '<?xml version="1.0" encoding="Shift_JIS"?>\n<old/>\n' > "$out"
 outsum="$(sha256sum < "$out")"
 fail=0
 passed=0
-# shellcheck source=common.sh
-source "$(dirname "$0")/common.sh"
 
 
 # The id of the first visible window whose title matches, waiting up to 30 s.

@@ -20,18 +20,9 @@
 set -euo pipefail
 bin="$1"
 
-if [[ "${2:-}" != --in-x ]]; then
-    work="$(mktemp -d /tmp/zeruba-e2e-walk-XXXXXX)"
-    trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-    export WORK="$work"
-    export XDG_RUNTIME_DIR="$work/run"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    export ZERUBA_COMMON_APPDATA="$work/appdata"
-    "$bin/zeruba-demo" "$ZERUBA_COMMON_APPDATA" > "$work/demo.log"
-    unset QT_QPA_PLATFORM ZERUBA_INTERACTION_ANSWERS
-    "$(dirname "$0")/with_xvfb.sh" "$0" "$bin" --in-x
-    exit
-fi
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
+run_on_demo_in_x "$0" zeruba-e2e-walk "$@"
 
 work="$WORK"
 shots="${ZERUBA_SCREENSHOT_DIR:-}"
@@ -40,8 +31,6 @@ schema="$(cd "$(dirname "$0")/../.." && pwd)/export/schema/HJ19.xsd"
 export ZERUBA_INTERACTION_LOG="$work/ui.log"
 fail=0
 passed=0
-# shellcheck source=common.sh
-source "$(dirname "$0")/common.sh"
 
 # Each road starts with an empty interaction log; the one before is kept in ui-all.log.
 road=""
