@@ -1,6 +1,8 @@
-// The main window and the progress dialog run on the offscreen platform, under a UTF-8
-// locale as the program runs (the application object sets the locale from the
-// environment first): the database client library reads file names in its character set.
+// The main function of the test programs whose tests show windows: they run on the
+// offscreen platform (unless the environment names another, as the real-X runs do),
+// under a UTF-8 locale as the program runs (the application object sets the locale from
+// the environment first): the database client library reads file names in its
+// character set.
 
 #include "platform/Locale.h"
 
