@@ -17,13 +17,12 @@
 #include "db/Logon.h"
 #include "db/TDM.h"
 #include "fb/Database.h"
-#include "fb/Query.h"
-#include "fb/Transaction.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
 #include "platform/ScriptedInteraction.h"
 #include "selection/DataSentakuParams.h"
 #include "selection/Hooks.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
@@ -206,38 +205,14 @@ protected:
         db.setName(m_install.systemDatabase);
         db.setLogin(config::SystemDef.UserName, config::SystemDef.Password);
         db.attach();
-        fb::Transaction t(db);
-        t.start();
-        fb::Query q(db, t);
-        q.add("SELECT DATA_STATUS FROM DATALIST WHERE REC=:REC AND GROUPID=10000");
-        q.setInt("REC", rec);
-        q.open();
-        const int status = q.atEnd() ? -1 : q.field("DATA_STATUS").asInt();
-        q.close();
-        t.commit();
-        return status;
+        const std::string status = zeruba::test::queryText(
+            db, "SELECT DATA_STATUS FROM DATALIST WHERE REC=:REC AND GROUPID=10000", {{"REC", std::to_string(rec)}});
+        return status.empty() ? -1 : std::stoi(status);
     }
     // One statement on the system database through the server, as another computer
     // sees it; the first column of its first row (empty without a result).
     std::string serverValue(const std::string& sql) const {
-        fb::Database db;
-        db.setName("localhost:" + m_install.systemDatabase);
-        db.setLogin(demo::install::kDatabaseUser, demo::install::kDatabasePassword);
-        db.attach();
-        fb::Transaction t(db);
-        t.start();
-        fb::Query q(db, t);
-        q.add(sql);
-        std::string value;
-        if (sql.starts_with("SELECT")) {
-            q.open();
-            value = q.atEnd() ? std::string() : q.field(0).asText();
-            q.close();
-        } else {
-            q.execute();
-        }
-        t.commit();
-        return value;
+        return zeruba::test::serverSql(m_install.systemDatabase, sql);
     }
     // The confirmation boxes shown, each as its lines joined with "\r".
     std::vector<std::string> boxes() const {

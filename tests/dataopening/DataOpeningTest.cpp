@@ -164,12 +164,7 @@ TEST_F(DataOpeningTest, AVersionWithoutRowIsZeroAndRefused) {
         db.setLogin(config::SystemDef.UserName.empty() ? demo::install::kDatabaseUser : config::SystemDef.UserName,
                     demo::install::kDatabasePassword);
         db.attach();
-        fb::Transaction t(db);
-        t.start();
-        fb::Query q(db, t);
-        q.add("DELETE FROM ACCVERSION");
-        q.execute();
-        t.commit();
+        zeruba::test::execSql(db, "DELETE FROM ACCVERSION");
     }
     logIn(kAdministrator);
     m_choices = {folder(1)};

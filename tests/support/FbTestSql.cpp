@@ -49,4 +49,16 @@ std::string queryText(fb::Database& database, const std::string& sql, const SqlP
     });
 }
 
+std::string serverSql(const std::string& file, const std::string& sql) {
+    fb::Database database;
+    database.setName("localhost:" + file);
+    database.setLogin(kDbUser, kDbPassword);
+    database.attach();
+    if (sql.starts_with("SELECT")) {
+        return queryText(database, sql);
+    }
+    execSql(database, sql);
+    return {};
+}
+
 } // namespace zeruba::test

@@ -27,5 +27,9 @@ void execSql(fb::Database& database, const std::string& sql, const SqlParams& pa
 void execSql(fb::Database& database, const std::string& sql, const std::function<void(fb::Command&)>& bind);
 // The first column of the first row of a query as text ("" when there is no row).
 std::string queryText(fb::Database& database, const std::string& sql, const SqlParams& params = {});
+// One statement on a database file through the server on this computer, as another
+// computer sees it, in its own committed transaction: for a SELECT the first column of
+// its first row ("" when there is no row), "" for any other statement.
+std::string serverSql(const std::string& file, const std::string& sql);
 
 } // namespace zeruba::test

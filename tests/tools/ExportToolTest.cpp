@@ -12,6 +12,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/TerminationSignals.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FbTestSql.h"
 #include "tests/support/LoopbackRelay.h"
 #include "tests/support/ProfileImpostor.h"
 #include "tests/support/TestSupport.h"
@@ -1003,24 +1004,7 @@ protected:
     // One statement on the system database through the server; the first column of its
     // first row (empty for a statement without a result).
     std::string serverValue(const std::string& sql) const {
-        fb::Database db;
-        db.setName("localhost:" + m_install.systemDatabase);
-        db.setLogin(install::kDatabaseUser, install::kDatabasePassword);
-        db.attach();
-        fb::Transaction transaction(db);
-        transaction.start();
-        fb::Query query(db, transaction);
-        query.add(sql);
-        std::string value;
-        if (sql.starts_with("SELECT")) {
-            query.open();
-            value = query.atEnd() ? std::string() : query.field(0).asText();
-            query.close();
-        } else {
-            query.execute();
-        }
-        transaction.commit();
-        return value;
+        return zeruba::test::serverSql(m_install.systemDatabase, sql);
     }
     void serverExec(const std::string& sql) const { serverValue(sql); }
     void setServerHost(const std::string& host) const {
