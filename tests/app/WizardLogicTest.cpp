@@ -75,10 +75,14 @@ TEST(EraDates, PeriodText) {
     EXPECT_EQ(db::FormatPeriodText(ymd(2019, 4, 1), ymd(2020, 3, 31), true, eras), "H 31/04/01 ～ R 02/03/31");
 }
 
-// This program's profile with an empty body, made in a folder of its own.
+// This program's profile with an empty body, made in a folder of its own, for a fiscal
+// year from 1 April 2019 to 31 March 2020.
 struct TestProfile : zeruba::exporting::TComDataExport {
     explicit TestProfile(const std::string& commonAppData)
-        : TComDataExport(zeruba::exporting::kHojinZeiGenkaVariant, 0, "", commonAppData) {}
+        : TComDataExport(zeruba::exporting::kHojinZeiGenkaVariant, 0, "", commonAppData) {
+        JigyouNendoFrom = ymd(2019, 4, 1).serial();
+        JigyouNendoTo = ymd(2020, 3, 31).serial();
+    }
     void SetDataNode(zeruba::exporting::TXmlSaveDoc&) override {}
 };
 
@@ -87,8 +91,6 @@ TEST(RunSummary, LinesAndStoredValuesOfTheDepreciationVariant) {
     TestProfile p(dir.path());
     p.KomonsakiName = "株式会社みなと";
     p.FiscalTerm = 12;
-    p.JigyouNendoFrom = ymd(2019, 4, 1).serial();
-    p.JigyouNendoTo = ymd(2020, 3, 31).serial();
     db::TACCINF info;
     info.firstMonthNumber = 1;
     info.lastMonthNumber = 12;
@@ -125,8 +127,6 @@ TEST(RunSummary, PrefixWithAPeriodPageAddsItsConditionsAndNotes) {
     TestProfile p(dir.path());
     p.BusinessPrefix = "HJ";
     p.FiscalTerm = 3;
-    p.JigyouNendoFrom = ymd(2019, 4, 1).serial();
-    p.JigyouNendoTo = ymd(2020, 3, 31).serial();
     p.ClosingDay = 99;
     SummaryContext context;
     context.hasCaller = true;
