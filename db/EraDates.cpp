@@ -34,14 +34,18 @@ std::string fallbackText(fb::Date date) {
 } // namespace
 
 TWarekiRec ToWareki(fb::Date date, const TGengoArray& eras) {
+    if (date.serial() <= 0) {
+        return EraByTable(date, {});
+    }
+    return EraByTable(date, eras);
+}
+
+TWarekiRec EraByTable(fb::Date date, const TGengoArray& eras) {
     const fb::YearMonthDay ymd = date.toYmd();
     TWarekiRec w;
     w.Year = ymd.year;
     w.Month = ymd.month;
     w.Day = ymd.day;
-    if (date.serial() <= 0) {
-        return w;
-    }
     for (const TGengoRec& era : eras) {
         if (era.Name.empty()) {
             break;

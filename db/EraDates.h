@@ -14,11 +14,16 @@ namespace zeruba::db {
 // Era styles of FormatEraDate: no era text, the era name ("令和"), the era sign ("R").
 enum class EraStyle { None = 0, Name = 1, Sign = 2 };
 
-// The era form of a date. A date of serial 0 or earlier has no era (empty name and sign)
-// and its calendar year as era year. Otherwise the table is walked from its newest
-// entry: an entry without a name ends the walk; each entry passed gives its name, sign
-// and era year (year - base year + 1) until one that began on or before the date. An
-// empty table gives the calendar year. Month and day are the date's own.
+// The era of a date by the table: walked from its newest entry, an entry without a name
+// ends the walk; each entry passed gives its name, sign and era year (year - base year
+// + 1) until one that began on or before the date. A date before the oldest era keeps
+// that era with an era year of 0 or less; an empty table gives the calendar year and no
+// era. Month and day are the date's own.
+TWarekiRec EraByTable(fb::Date date, const TGengoArray& eras);
+
+// The era form of a date as the wizard writes it: a date of serial 0 or earlier has no
+// era (empty name and sign) and its calendar year as era year; any other date is
+// EraByTable's.
 TWarekiRec ToWareki(fb::Date date, const TGengoArray& eras);
 
 // The date in one of the wizard's patterns:

@@ -1,5 +1,6 @@
 #include "export/depreciation/DepreciationValues.h"
 
+#include "db/EraDates.h"
 #include "text/Cp932.h"
 
 #include <limits>
@@ -138,22 +139,8 @@ TEraDate eraDate(fb::Date date, const db::TGengoArray& eras) {
         static const db::TGengoArray kBuiltIn = db::BuiltInEraTable();
         return eraDate(date, kBuiltIn);
     }
-    const fb::YearMonthDay ymd = date.toYmd();
-    TEraDate result;
-    result.year = ymd.year;
-    result.month = ymd.month;
-    result.day = ymd.day;
-    for (const db::TGengoRec& era : eras) {
-        if (era.Name.empty()) {
-            break;
-        }
-        result.name = era.Name;
-        result.year = ymd.year - era.YearOffset + 1;
-        if (era.StartDate <= date) {
-            break;
-        }
-    }
-    return result;
+    const db::TWarekiRec era = db::EraByTable(date, eras);
+    return {era.Name, era.Year, era.Month, era.Day};
 }
 
 } // namespace zeruba::exporting::depreciation
