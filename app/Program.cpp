@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QScreen>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -63,7 +64,9 @@ int runProgram(int argc, char** argv) {
     static platform::TerminationSignals* requests = nullptr;
     try {
         requests = new platform::TerminationSignals();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        // The program still runs; a termination request then ends it the default way.
+        std::fprintf(stderr, "zeruba-rendo: termination requests are not watched: %s\n", e.what());
     }
     // The arguments as the caller gave them, before Qt takes its own options out.
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -265,7 +265,7 @@ void TxAnimeProgressDialog::buildForm() {
         }
     });
 
-    // 4. Animation and text.
+    // Animation and text.
     form->m_animation->setGeometry(20, 16, 32, 32);
     const QString file = playableAnimationFile(m_aviFile);
     if (!file.isEmpty()) {
@@ -279,7 +279,7 @@ void TxAnimeProgressDialog::buildForm() {
     m_cancelPressed = false;
     connect(form, &TxProgressForm::cancelRequested, this, [this] { m_cancelPressed = true; });
 
-    // 5.
+    // The cancel button, only when asked for.
     if (m_cancelBtnShow) {
         form->m_cancel = new QPushButton("キャンセル", form);
         form->m_cancel->setObjectName("btnCancel");
@@ -287,7 +287,7 @@ void TxAnimeProgressDialog::buildForm() {
         connect(form->m_cancel, &QPushButton::clicked, form, &TxProgressForm::requestCancel);
     }
 
-    // 6.
+    // The text beside or below the animation; without a button it moves to the middle.
     const bool right = m_labelPosition == TxLabelPosition::xlpRight;
     QPoint labelAt = right ? QPoint(60, 24) : QPoint(20, 52);
     if (!m_cancelBtnShow) {
@@ -308,20 +308,20 @@ void TxAnimeProgressDialog::ExecuteStep(const QString& caption, const QString& i
 }
 
 void TxAnimeProgressDialog::Execute(QWidget* parentForm) {
-    // 1.
+    // The window the dialog covers and disables.
     if (parentForm) {
         m_parentHandle = parentForm->window();
     }
-    // 2.-6. Once per Execute-Close cycle.
+    // The form is built once per Execute-Close cycle.
     if (!m_form) {
         buildForm();
     }
     TxProgressForm* form = m_form;
-    // 7.
+    // Shown and animating from here on.
     m_shown = true;
     setAnimeActive(true);
 
-    // 8.
+    // With a work function the dialog is modal: the work runs once it is on the screen.
     if (OnShow) {
         m_modal = true;
         m_showError = nullptr;
@@ -363,7 +363,7 @@ void TxAnimeProgressDialog::Execute(QWidget* parentForm) {
         m_parentHandle->setEnabled(false);
     }
     form->show();
-    // 9.
+    // Let the dialog paint before the caller's work blocks the event loop.
     runEventsFor(50);
 }
 

@@ -132,10 +132,10 @@ void TxWizard::guarded(const std::function<void()>& step) {
 void TxWizard::nextClick() {
     guarded([this] {
         QObject* sender = m_nextButton ? static_cast<QObject*>(m_nextButton) : this;
-        // 1. The count and the last-page test before the owner is asked.
+        // The count and the last-page test are taken before the owner is asked.
         const int count = pageCount();
         const bool wasLast = pageIndex() == count - 1;
-        // 2.-3. The owner may refuse, and may remove pages.
+        // The owner may refuse the step, and may remove pages.
         bool allowChange = true;
         if (OnNextClicking) {
             OnNextClicking(sender, false, allowChange);
@@ -143,7 +143,7 @@ void TxWizard::nextClick() {
         if (!allowChange) {
             return;
         }
-        // 4.
+        // The last page finishes; any other page moves on and shows the Back button.
         bool finalState = false;
         if (count == 1 || wasLast) {
             finalState = true;
@@ -157,11 +157,11 @@ void TxWizard::nextClick() {
                 m_backButton->setVisible(true);
             }
         }
-        // 5. Counted after the owner's event.
+        // The finish caption, counted after the owner's event (it may have removed pages).
         if (m_nextButton && pageCount() > 0 && pageIndex() == pageCount() - 1) {
             m_nextButton->setText(m_nextButtonFinCap);
         }
-        // 6.
+        // The owner hears of the step, and whether it was the finishing one.
         if (OnNextClick) {
             OnNextClick(sender, finalState);
         }

@@ -146,17 +146,17 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
     sys.OperatorCode = 0;
     LogonOperator = TLogonOperatorRec{};
 
-    // 1. The settings of the chosen place.
+    // The settings of the chosen place.
     config::SystemMode = static_cast<std::uint8_t>(mode);
     config::ReadServerSection(mode);
 
-    // 2. Input the procedure could never accept is refused before any database access.
+    // Input the procedure could never accept is refused before any database access.
     const int operatorCode = OperatorCodeValue(request.OperatorCode);
     if (operatorCode < kLowestOperatorCode || !IsAcceptablePassword(request.Password)) {
         return refused(kLogonWrongCodeOrPassword, true);
     }
 
-    // 3. The server and its folder must be known.
+    // The server and its folder must be known.
     if (mode == 1) {
         if (util::isBlank(sys.HostName)) {
             return refused(kLogonNoServerHost, false);
@@ -166,7 +166,7 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
         }
     }
 
-    // 4.
+    // The system database, attached with the chosen place's settings.
     if (!ConnectSystemDatabase()) {
         TLogonOutcome outcome;
         outcome.Result = TLogonResult::NotConnected;
@@ -176,7 +176,7 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
     fb::Transaction& transaction = m_dm.IBTransactionDEF;
     TLogonOutcome outcome;
     try {
-        // 5., 6. The procedure checks the operator and records the logon.
+        // The procedure checks the operator and records the logon.
         if (!transaction.isActive()) {
             transaction.start();
         }
@@ -200,7 +200,7 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
         IBQuery1.close();
         transaction.commit();
 
-        // 7.
+        // The procedure's verdict: logged on elsewhere, refused, or logged on.
         outcome.ProcedureResult = row.num;
         if (row.num == kLogonNumAlreadyLoggedOn) {
             return refused(kLogonAlreadyLoggedOn, false, row.num);
@@ -209,7 +209,7 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
             return refused(kLogonWrongCodeOrPassword, true, row.num);
         }
 
-        // 8. The operator table is keyed by the login code, not by OperatorCode.
+        // The operator table is keyed by the login code, not by OperatorCode.
         sys.OperatorCode = static_cast<int>(static_cast<std::int64_t>(sys.GroupId) * 10000 + row.loginCode);
         readOperatorRow(row.loginCode);
         sys.JobLevel = row.jobLevel;
@@ -221,7 +221,7 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
         outcome.Result = TLogonResult::LoggedOn;
         return outcome;
     } catch (const fb::DbError& e) {
-        // 9. Nothing of the attempt is kept: the procedure's logon record goes with the
+        // Nothing of the attempt is kept: the procedure's logon record goes with the
         // rollback when the commit did not happen.
         IBQuery1.clearParams();
         if (transaction.isActive()) {
