@@ -246,7 +246,7 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
     EXPECT_LE(progress.captured(1).toInt(), progress.captured(2).toInt());
 
     const test::ParsedXml xml = test::ParsedXml::fromFile(out);
-    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.validate(test::hj19SchemaPath()), std::vector<std::string>{});
     EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company.name);
     EXPECT_GT(xml.count("/REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19"), 0);
     // Nothing but the file in its folder: the temporary file went with the save.

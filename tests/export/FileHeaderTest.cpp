@@ -67,7 +67,7 @@ TEST_F(FileHeader, TheBeginningOfEveryDepreciationFile) {
     EXPECT_EQ(bytes.substr(0, head.size()), head);
 
     const ParsedXml xml = ParsedXml::fromBytes(bytes);
-    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.validate(hj19SchemaPath()), std::vector<std::string>{});
     EXPECT_FALSE(xml.hasTextBetweenElements());
     EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), "株式会社ゼルバ&amp;Co");
     EXPECT_EQ(xml.childNames("/REPORT"), (std::vector<std::string>{"SYSTEM", "BASIC", "DATA"}));
@@ -77,7 +77,7 @@ TEST_F(FileHeader, TheFunctionIdIsTheCallersFunctionNumber) {
     Profile p(kHojinZeiGenkaVariant, 3, m_dir.path());
     const ParsedXml xml = ParsedXml::fromBytes(write(p, true));
     EXPECT_EQ(xml.text("/REPORT/SYSTEM/FUNCTIONID"), "3");
-    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.validate(hj19SchemaPath()), std::vector<std::string>{});
 }
 
 TEST_F(FileHeader, DatesAreEightGregorianDigits) {

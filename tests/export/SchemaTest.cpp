@@ -54,7 +54,7 @@ constexpr const char* kRow1 = "/REPORT/DATA/HJK160119/TEIGAKU_MEISAI_19[1]";
 
 TEST_F(Schema, TheSampleFileIsValid) {
     const ParsedXml xml = valid();
-    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.validate(hj19SchemaPath()), std::vector<std::string>{});
     EXPECT_EQ(xml.count("/REPORT/DATA/*"), 6);
     EXPECT_EQ(xml.count("//TEIGAKU_MEISAI_19[1]/*"), 61);
     EXPECT_EQ(xml.count("//TEIRITU_MEISAI_19[1]/*"), 69);
@@ -113,7 +113,7 @@ TEST_F(Schema, EachSingleBreakIsCaught) {
     for (const Case& c : cases) {
         ParsedXml xml = valid();
         c.breakIt(xml);
-        EXPECT_FALSE(xml.validate(ZERUBA_HJ19_XSD).empty()) << c.what;
+        EXPECT_FALSE(xml.validate(hj19SchemaPath()).empty()) << c.what;
     }
 }
 

@@ -314,7 +314,7 @@ TEST_F(ExportToolTest, ExportsDemoCompaniesIntoFilesThatValidate) {
         EXPECT_EQ(r.err, "");
 
         const zeruba::test::ParsedXml xml = zeruba::test::ParsedXml::fromFile(m_out);
-        EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+        EXPECT_EQ(xml.validate(zeruba::test::hj19SchemaPath()), std::vector<std::string>{});
         EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company(c.rec).name);
         EXPECT_NE(r.out.find(std::string("会社名: ") + company(c.rec).name + "\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("中間ファイル: " + m_out + "\n"), std::string::npos) << r.out;
@@ -532,7 +532,7 @@ TEST_F(ExportToolTest, ALinkStaysALinkAndALongNameIsWritten) {
     EXPECT_EQ(fs::read_symlink(m_out), real);
     for (const std::string& written : {real, longName}) {
         const zeruba::test::ParsedXml xml = zeruba::test::ParsedXml::fromFile(written);
-        EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+        EXPECT_EQ(xml.validate(zeruba::test::hj19SchemaPath()), std::vector<std::string>{});
         EXPECT_EQ(xml.text("/REPORT/BASIC/KOMONSAKINAME"), company(1).name);
     }
     EXPECT_EQ(outputFolderFiles().size(), 2u);

@@ -154,7 +154,7 @@ protected:
         const std::optional<EDataExportError> error = run(file);
         EXPECT_FALSE(error.has_value()) << (error ? error->what() : "");
         test::ParsedXml xml = test::ParsedXml::fromFile(file);
-        EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+        EXPECT_EQ(xml.validate(test::hj19SchemaPath()), std::vector<std::string>{});
         EXPECT_FALSE(m_dm.IBTransactionDAT.isActive());
         return xml;
     }

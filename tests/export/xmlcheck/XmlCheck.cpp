@@ -99,6 +99,10 @@ void collectError(void* data, xmlErrorPtr error) {
 
 } // namespace
 
+std::string hj19SchemaPath() {
+    return ZERUBA_HJ19_XSD;
+}
+
 void ParsedXml::Free::operator()(_xmlDoc* doc) const {
     xmlFreeDoc(doc);
 }

@@ -14,6 +14,9 @@ struct _xmlDoc;
 
 namespace zeruba::test {
 
+// The XML schema of the intermediate file in the source tree (export/schema/HJ19.xsd).
+std::string hj19SchemaPath();
+
 class ParsedXml {
 public:
     // Parses bytes; encoding overrides the declared one ("CP932" by default; empty: as
