@@ -83,7 +83,8 @@ dpkg-deb -x "$desktop_deb" "$unpacked"
 desktop-file-validate "$unpacked"/usr/share/applications/*.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
 for page in "$unpacked"/usr/share/man/man1/*.1.gz; do
-    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)" ||
+        fail "man $(basename "$page"): $warnings"
     [[ -z "$warnings" ]] || fail "man $(basename "$page"): $warnings"
 done
 

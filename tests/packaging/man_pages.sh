@@ -15,8 +15,8 @@ for program in zeruba-rendo zeruba-export zeruba-demo zeruba-caller; do
         failed=1
         continue
     fi
-    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
-    if [[ -n "$warnings" ]]; then
+    if ! warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)" ||
+        [[ -n "$warnings" ]]; then
         echo "$program: man warns: $warnings"
         failed=1
     fi
