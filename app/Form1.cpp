@@ -246,7 +246,7 @@ void TForm1::FormCreate() {
     m_dataOpening->MinDataVersion = m_exportProfile->MinProgramVer;
     m_dataOpening->SelectionParams =
         selection::dataSentakuParamText(m_exportProfile->SelectKind, m_exportProfile->DataVerMajor);
-    m_dataOpening->AnimationFile = platform::joinPath(platform::programDir(), "progress.avi");
+    m_dataOpening->AnimationFile = platform::joinPath(platform::programDataDir(), "progress.avi");
     connectDataOpeningScreens(*m_dataOpening, this, m_progress, m_dataOpen);
 
     setWindowTitle(q(m_exportProfile->Caption));
@@ -288,7 +288,7 @@ void TForm1::readApplicationProfile() {
     config::TAppInfoRec rec;
     std::string problem;
     const config::AppInfoResult result =
-        config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec, &problem);
+        config::ReadAppInfo(platform::programDataDir(), platform::commonAppDataDir(), rec, &problem);
     if (result != config::AppInfoResult::Read) {
         failStartup(config::AppInfoFailureMessage(result, problem));
     }
@@ -673,8 +673,8 @@ void TForm1::Wizard1NextClick(QObject* /*Sender*/, bool FinalState) {
     if (!FinalState) {
         return;
     }
-    m_progress->ExecuteStep(kRunCaption, kRunInfoLabel, q(platform::joinPath(config::SystemDef.ExeDir, "progress.avi")),
-                            this);
+    m_progress->ExecuteStep(kRunCaption, kRunInfoLabel,
+                            q(platform::joinPath(platform::programDataDir(), "progress.avi")), this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto endProgress = [this] {
         m_progress->Close();

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Form1.h"
+#include "config/BuildInfo.h"
 #include "controls/QtInteraction.h"
 #include "controls/TerminationWatch.h"
 #include "controls/Translations.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -57,6 +59,13 @@ void substituteFonts() {
 } // namespace
 
 int runProgram(int argc, char** argv) {
+    // "--version" as the only argument is answered before anything else, without a screen
+    // and beside a running copy. It is no caller handshake: a handshake's first field is a
+    // number, so every handshake keeps its meaning.
+    if (argc == 2 && std::string_view(argv[1]) == kVersionOption) {
+        std::fputs(config::versionText("zeruba-rendo").c_str(), stdout);
+        return 0;
+    }
     // Before any thread exists, so that every thread inherits the mask. Kept for the
     // life of the process (never destroyed): a request that arrives while the program
     // ends must not cut its end short. Without it the signals keep their default action.

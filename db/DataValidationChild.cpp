@@ -19,7 +19,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     TDataValidation result;
     bool done = false;
     bool failed = false;
-    const std::string program = platform::joinPath(platform::programDir(), kDataCheckProgram);
+    const std::string program = platform::joinPath(platform::helperProgramDir(), kDataCheckProgram);
     platform::SupervisedChild child(program, {kIgnoreChecksumsOption, kReadOnlyOption});
     std::string password = config::SystemDef.Password;
     child.send(protocol == TProtocol::Local ? std::string() : host);

@@ -128,7 +128,7 @@ std::vector<SchemaStatement> splitSchemaScript(std::string_view script) {
 }
 
 std::string schemaDir() {
-    const std::string besideProgram = platform::joinPath(platform::programDir(), kSchemaFolderName);
+    const std::string besideProgram = platform::joinPath(platform::programDataDir(), kSchemaFolderName);
     if (platform::fileExists(platform::joinPath(besideProgram, kProbeScript))) {
         return besideProgram;
     }

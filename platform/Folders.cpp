@@ -260,6 +260,24 @@ std::string programDir() {
     return parentDir(programPath());
 }
 
+ProgramFiles programFilesFor(const std::string& programFolder) {
+    // The installed layout, relative to the programs' folder (set by the build from its
+    // install folders).
+    auto installed = [&programFolder](std::string_view relative) {
+        const std::string folder = joinPath(programFolder, relative);
+        return dirExists(folder) ? std::filesystem::path(folder).lexically_normal().string() : programFolder;
+    };
+    return {programFolder, installed(ZERUBA_DATA_FROM_PROGRAMS), installed(ZERUBA_HELPERS_FROM_PROGRAMS)};
+}
+
+std::string programDataDir() {
+    return programFilesFor(programDir()).data;
+}
+
+std::string helperProgramDir() {
+    return programFilesFor(programDir()).helpers;
+}
+
 std::string userName() {
     return currentUserEntry().name;
 }

@@ -29,6 +29,22 @@ std::string tempDir();
 std::string programDir();
 // Full path of the running executable.
 std::string programPath();
+
+// Where the program's own files lie for programs in a folder. In a build tree all of
+// them lie beside the executables. An installed program (in <prefix>/bin) finds its data
+// (database scripts, progress animation, the intermediate file's XML Schema, AppInfo.ini
+// when one is put beside the program) in <prefix>/share/zeruba-rendo, and the internal
+// programs it starts (zeruba-datacheck) in <prefix>/lib/zeruba-rendo; each of the two is
+// taken from there when that folder exists, else the program's folder serves.
+struct ProgramFiles {
+    std::string programs; // the executables a person runs
+    std::string data;     // the program's data files
+    std::string helpers;  // the internal programs
+};
+ProgramFiles programFilesFor(const std::string& programFolder);
+// programFilesFor(programDir()).data and .helpers.
+std::string programDataDir();
+std::string helperProgramDir();
 // The login name of the current user; empty when it cannot be read.
 std::string userName();
 // This computer's name; empty when it cannot be read.

@@ -4,6 +4,7 @@
 #include "db/AccInfo.h"
 #include "db/LocalFiles.h"
 #include "db/TDM.h"
+#include "platform/Folders.h"
 #include "platform/Interaction.h"
 #include "selection/DataSentakuListCtl.h"
 #include "selection/StatusBox.h"
@@ -38,7 +39,7 @@ TSharedProgressScope::TSharedProgressScope(controls::TxAnimeProgressDialog& dial
                                            const char* text)
     : m_dialog(dialog) {
     m_dialog.ExecuteStep(QString::fromUtf8(caption), QString::fromUtf8(text),
-                         QString::fromStdString(db::JoinDbPath(config::SystemDef.ExeDir, "progress.avi")), owner);
+                         QString::fromStdString(platform::joinPath(platform::programDataDir(), "progress.avi")), owner);
 }
 
 TSharedProgressScope::~TSharedProgressScope() {

@@ -545,7 +545,7 @@ void TDataSentakuBox::refreshAll() {
         if (!shown) {
             progress.setCaption(kRefreshCaption);
             progress.setInfoLabel(kRefreshText);
-            progress.setAviFile(q(platform::joinPath(config::SystemDef.ExeDir, "progress.avi")));
+            progress.setAviFile(q(platform::joinPath(platform::programDataDir(), "progress.avi")));
             progress.setCancelBtnShow(true);
             progress.Execute(this);
             shown = true;

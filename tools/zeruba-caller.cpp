@@ -2,6 +2,7 @@
 // with the handshake argument "handle,message,function,path", prints every message
 // the wizard sends to the window, in order, and exits with the posted result code.
 
+#include "config/BuildInfo.h"
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
 
@@ -65,9 +66,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption functionOpt("function", "Function number (default 0).", "number", "0");
     const QCommandLineOption argumentOpt(
         "argument", "Pass this text as the one argument instead of building it from the options.", "text");
-    parser.addOptions({programOpt, handleOpt, messageOpt, functionOpt, argumentOpt});
+    const QCommandLineOption versionOpt("version", "Show the version and the commit the program was built from.");
+    parser.addOptions({programOpt, handleOpt, messageOpt, functionOpt, argumentOpt, versionOpt});
     parser.addPositionalArgument("path", "Intermediate file path handed to the wizard.");
     parser.process(app);
+    if (parser.isSet(versionOpt)) {
+        std::fputs(zeruba::config::versionText("zeruba-caller").c_str(), stdout);
+        return 0;
+    }
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {

@@ -2,6 +2,7 @@
 // common application data folder, for trying the wizard, for the tests and for the
 // benchmarks. See tools/README.md for what it contains.
 
+#include "config/BuildInfo.h"
 #include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsageText = "usage: zeruba-demo [--force] [--server] [--]
                                    "            go to the server's user, the server file procedures are declared\n"
                                    "            and the login screen offers client/server mode (host localhost)\n"
                                    "  --help    show this text\n"
+                                   "  --version show the version and the commit the program was built from\n"
                                    "\n"
                                    "Exit status: 0 created, 1 failed, 2 usage error, 3 <folder> already holds an\n"
                                    "installation (nothing changed).\n";
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsageText, stdout);
+            return kCreated;
+        } else if (arg == "--version") {
+            std::fputs(zeruba::config::versionText("zeruba-demo").c_str(), stdout);
             return kCreated;
         } else if (arg == "--force") {
             options.force = true;

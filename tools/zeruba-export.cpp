@@ -1,6 +1,7 @@
 // zeruba-export: the export of the wizard without windows, for batch use and
 // benchmarks. See tools/export/README.md.
 
+#include "config/BuildInfo.h"
 #include "platform/Interaction.h"
 #include "platform/Locale.h"
 #include "tools/export/ExportOptions.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     if (!command.error.empty()) {
         std::fprintf(stderr, "%s: %s\n\n%s", kProgramName, command.error.c_str(), command.helpText.c_str());
         return kExitFailed;
+    }
+    if (command.version) {
+        std::fputs(zeruba::config::versionText(kProgramName).c_str(), stdout);
+        return kExitWritten;
     }
     if (!command.options) {
         std::fputs(command.helpText.c_str(), stdout);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace zeruba::platform;
 using namespace zeruba::test;
@@ -145,6 +146,43 @@ TEST(SpecialFolders, ProgramPathIsThisTestExecutable) {
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
     EXPECT_EQ(programDir(), parentDir(path));
     EXPECT_TRUE(dirExists(programDir()));
+}
+
+// The build tree keeps every file beside the executables; an installation puts the data
+// in <prefix>/share/zeruba-rendo and the internal programs in <prefix>/lib/zeruba-rendo.
+TEST(SpecialFolders, ProgramFilesOfBuildTreeAndInstallation) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders; // below the temporary root
+        const char* programs;
+        const char* data;
+        const char* helpers;
+    };
+    const Case cases[] = {
+        {"build tree", {"build/bin"}, "build/bin", "build/bin", "build/bin"},
+        {"installation",
+         {"usr/bin", "usr/share/zeruba-rendo", "usr/lib/zeruba-rendo"},
+         "usr/bin",
+         "usr/share/zeruba-rendo",
+         "usr/lib/zeruba-rendo"},
+        // Another program's share folder is no data folder of this one.
+        {"foreign share", {"usr/bin", "usr/share/other"}, "usr/bin", "usr/bin", "usr/bin"},
+        {"data only", {"opt/z/bin", "opt/z/share/zeruba-rendo"}, "opt/z/bin", "opt/z/share/zeruba-rendo", "opt/z/bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        for (const char* folder : c.folders) {
+            ASSERT_TRUE(makeDirs(root.file(folder)));
+        }
+        const ProgramFiles files = programFilesFor(root.file(c.programs));
+        EXPECT_EQ(files.programs, root.file(c.programs));
+        EXPECT_EQ(files.data, root.file(c.data));
+        EXPECT_EQ(files.helpers, root.file(c.helpers));
+    }
+    // This test program runs in the build tree.
+    EXPECT_EQ(programDataDir(), programDir());
+    EXPECT_EQ(helperProgramDir(), programDir());
 }
 
 std::string commandOutput(const char* command) {

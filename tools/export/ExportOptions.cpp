@@ -38,6 +38,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({"h", "help"}, "Show this text.");
+    const QCommandLineOption version("version", "Show the version and the commit the program was built from.");
     const QCommandLineOption operatorCode("operator", "Operator code of the login.", "CODE");
     const QCommandLineOption data("data",
                                   "The data set: its folder, or its number in the data list (digits only; "
@@ -63,7 +64,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                                    "With --server: the data place whose data list a data list number refers to "
                                    "(0 to 99, default 0).",
                                    "N");
-    parser.addOptions({help, operatorCode, data, out, installation, verbose, server, place, deadline});
+    parser.addOptions({help, version, operatorCode, data, out, installation, verbose, server, place, deadline});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -73,6 +74,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     result.helpText = text(parser.helpText());
     if (parser.isSet(help)) {
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.version = true;
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -35,6 +35,7 @@ struct ExportOptions {
 struct ParsedCommandLine {
     std::optional<ExportOptions> options; // set when an export was asked for
     std::string helpText;                 // --help: print this and end with 0
+    bool version = false;                 // --version: print the version and end with 0
     std::string error;                    // a usage error: print it with the usage, end with 2
 };
 

@@ -330,7 +330,7 @@ void ExportRun::startUp() {
     config::TAppInfoRec rec;
     std::string problem;
     const config::AppInfoResult result =
-        config::ReadAppInfo(platform::programDir(), platform::commonAppDataDir(), rec, &problem);
+        config::ReadAppInfo(platform::programDataDir(), platform::commonAppDataDir(), rec, &problem);
     if (result != config::AppInfoResult::Read) {
         fail(config::AppInfoFailureMessage(result, problem));
     }
