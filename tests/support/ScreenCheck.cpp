@@ -1,6 +1,7 @@
 #include "tests/support/ScreenCheck.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -332,10 +333,19 @@ const QTextDocument* memoDocument(const QWidget& w) {
     return nullptr;
 }
 
-// A read-only memo whose text needs scrolling is cut off for the reader.
+// A read-only memo whose text is taller than its viewport, or wider where it does not
+// wrap, is cut off for the reader. The height is the laid-out lines' below the
+// document's top margin (the bottom margin may go).
 void checkMemo(const QAbstractScrollArea& memo, const QTextDocument& doc, std::vector<std::string>& out) {
-    if (memo.verticalScrollBar()->maximum() > 0) {
-        out.push_back(name(memo) + ": text \"" + shown(doc.toPlainText()).toStdString() + "\" needs scrolling");
+    double height = doc.documentMargin();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block.isVisible()) {
+            height += doc.documentLayout()->blockBoundingRect(block).height();
+        }
+    }
+    const int have = memo.viewport()->height();
+    if (height > have + 0.5) {
+        out.push_back(fault(memo, "text height", doc.toPlainText(), static_cast<int>(std::ceil(height)), have));
     }
     if (memo.horizontalScrollBar()->maximum() > 0) {
         out.push_back(name(memo) + ": text \"" + shown(doc.toPlainText()).toStdString() + "\" is wider than its memo");
