@@ -12,6 +12,7 @@
 #include "config/LoadSystemSettings.h"
 #include "config/SystemDef.h"
 #include "config/Version.h"
+#include "controls/ScreenTexts.h"
 #include "controls/TxAnimeProgressDialog.h"
 #include "controls/TxWizard.h"
 #include "db/AccInfo.h"
@@ -23,11 +24,13 @@
 #include "db/OpeningChecks.h"
 #include "db/SysDefRec.h"
 #include "db/TDM.h"
+#include "db/TDataInfomation.h"
 #include "export/HojinZeiGenkaDataExport.h"
 #include "export/OutputFile.h"
 #include "platform/CallerWindow.h"
 #include "platform/Folders.h"
 #include "platform/Interaction.h"
+#include "platform/ProfileFile.h"
 #include "selection/DataSentakuParams.h"
 #include "selection/Hooks.h"
 #include "selection/SyoriKidou.h"
@@ -61,8 +64,10 @@ QString q(const std::string& s) {
 }
 
 // Texts keep the system's "\r" line breaks; a text control breaks at "\n".
+// A page text as its memo shows it: "\r" breaks the line, and the memo wraps the rest
+// only where Japanese rules allow.
 QString shownText(const std::string& s) {
-    return q(s).replace('\r', '\n');
+    return controls::WrappedText(q(s).replace('\r', '\n'));
 }
 
 constexpr int kClientWidth = 771;
@@ -205,7 +210,7 @@ void TForm1::buildPages() {
 
     QWidget* page5 = Wizard1->page("page5");
     Memo5a = readOnlyMemo(page5, "Memo5a", QRect(kPageMargin, 24, w, 44));
-    Memo5a->setPlainText(kMemo5a);
+    Memo5a->setPlainText(shownText(kMemo5a));
     Memo5b = new QPlainTextEdit(page5);
     Memo5b->setObjectName("Memo5b");
     Memo5b->setReadOnly(true);
@@ -585,6 +590,7 @@ void TForm1::Wizard1NextClicking(QObject* /*Sender*/, bool /*FinalState*/, bool&
         if (!CheckDataSelection()) {
             return;
         }
+        suggestOutputFile();
         if (hasCaller() && PagesOf(m_exportProfile->BusinessPrefix).summaryAfterDataPage) {
             BuildRunSummary();
         }
@@ -605,6 +611,23 @@ void TForm1::Wizard1NextClicking(QObject* /*Sender*/, bool /*FinalState*/, bool&
         }
     }
     AllowChange = true;
+}
+
+void TForm1::suggestOutputFile() {
+    // What a caller passed, what was restored and what the user typed stay; only an empty
+    // field, or the suggestion for data chosen before, gets the suggestion for this data.
+    if (Edit4a == nullptr || (!Edit4a->text().isEmpty() && Edit4a->text().toStdString() != m_suggestedFile)) {
+        return;
+    }
+    db::TDataInfomationRec info;
+    try {
+        db::ReadDataInfoFile(db::DataInfoFilePath(m_exportProfile->DataPath), info);
+    } catch (const platform::ProfileError&) {
+        // Without the data's information file the name is the prefix alone.
+        info.CODE.clear();
+    }
+    m_suggestedFile = SuggestedOutputFile(m_documentsDir, info.CODE, m_exportProfile->BusinessPrefix);
+    Edit4a->setText(q(m_suggestedFile));
 }
 
 void TForm1::BuildRunSummary() {

@@ -103,6 +103,8 @@ public:
     void Wizard1NextClicking(QObject* Sender, bool FinalState, bool& AllowChange);
     void Wizard1NextClick(QObject* Sender, bool FinalState);
     bool CheckDataSelection();
+    // Offers the file page a first file for the chosen data (SuggestedOutputFile).
+    void suggestOutputFile();
     // Fills the summary page (and stores the final values into the export profile).
     void BuildRunSummary();
     // The export under the progress dialog: 1 written, 3 information stop, 4 failed.
@@ -178,6 +180,9 @@ private:
     std::string m_exportFile;
     std::string m_systemDrive;
     std::string m_documentsDir;
+    // The file last offered on the file page; the field is offered again only while it
+    // still holds it.
+    std::string m_suggestedFile;
     std::int32_t m_resultCode = static_cast<std::int32_t>(ResultCode::Failed);
     bool m_loggedIn = false;
     bool m_dataOpen = false;

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "config/BuildInfo.h"
 #include "controls/QtInteraction.h"
+#include "controls/ScreenTexts.h"
 #include "controls/TerminationWatch.h"
 #include "controls/Translations.h"
 #include "platform/ImmediateExit.h"
@@ -13,7 +14,6 @@
 #include "selection/Processes.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QScreen>
 
 #include <cstdio>
@@ -47,14 +47,6 @@ struct InteractionInstalled {
     InteractionInstalled& operator=(const InteractionInstalled&) = delete;
     ~InteractionInstalled() { platform::setInteraction(nullptr); }
 };
-
-// The Windows font names of the screens resolve to the IPA Gothic fonts.
-void substituteFonts() {
-    QFont::insertSubstitution("ＭＳ Ｐゴシック", "IPAPGothic");
-    QFont::insertSubstitution("ＭＳ ゴシック", "IPAGothic");
-    QFont::insertSubstitution("MS PGothic", "IPAPGothic");
-    QFont::insertSubstitution("MS Gothic", "IPAGothic");
-}
 
 } // namespace
 
@@ -90,11 +82,8 @@ int runProgram(int argc, char** argv) {
     // After the application object, which sets the locale itself: data folders with
     // Japanese names attach only under a UTF-8 character type.
     platform::ensureUtf8Locale();
-    substituteFonts();
+    controls::UseProgramFonts();
     controls::installJapaneseTranslations();
-    QFont font("ＭＳ Ｐゴシック");
-    font.setPixelSize(13);
-    QApplication::setFont(font);
 
     std::unique_ptr<platform::Interaction> interaction;
     if (std::unique_ptr<platform::ScriptedInteraction> scripted = platform::ScriptedInteraction::fromEnvironment()) {

@@ -87,6 +87,21 @@ std::string OutputPath(const std::string& field, const std::string& documentsDir
     return HasFolderPart(field) ? field : platform::joinPath(documentsDir, field);
 }
 
+std::string SuggestedOutputFile(const std::string& documentsDir, std::string_view dataCode,
+                                std::string_view businessPrefix) {
+    std::string name;
+    for (const char c : dataCode) {
+        const bool plain =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        name += plain ? c : '_';
+    }
+    if (!name.empty()) {
+        name += '_';
+    }
+    name += businessPrefix;
+    return platform::joinPath(documentsDir, name + ".xml");
+}
+
 bool HasFolderPart(std::string_view field) {
     return field.find_first_of("/\\") != std::string_view::npos;
 }

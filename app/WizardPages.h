@@ -77,6 +77,14 @@ bool HasFolderPart(std::string_view field);
 // The file a field names: a name without a folder lies in the documents folder.
 std::string OutputPath(const std::string& field, const std::string& documentsDir);
 
+// The file page's first suggestion when nothing else names the file: in the documents
+// folder, "<data code>_<business prefix>.xml" ("AOBA_HJ_G.xml"), or the prefix alone
+// when the data has no code. Each character of the code other than an ASCII letter,
+// digit, "-" or "_" becomes "_": the code comes from the data and must never lead the
+// name out of the folder.
+std::string SuggestedOutputFile(const std::string& documentsDir, std::string_view dataCode,
+                                std::string_view businessPrefix);
+
 // Why the file page's field cannot take the intermediate file, as the warning to show;
 // empty when it can. Refused: an empty field or one without a file name, a file
 // directly in the system drive's root (systemDrive "/": a file directly in "/"), and

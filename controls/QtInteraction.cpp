@@ -1,5 +1,6 @@
 #include "controls/QtInteraction.h"
 
+#include "controls/ScreenTexts.h"
 #include "controls/TInputDlgBox.h"
 #include "controls/TMessageBox2.h"
 
@@ -118,7 +119,7 @@ MsgButton QtInteraction::showMessage(const platform::MessageRequest& request) {
     box.setIcon(iconOf(request.kind));
     box.setWindowTitle(
         QString::fromUtf8(request.caption.empty() ? platform::kindTitle(request.kind) : request.caption.c_str()));
-    box.setText(displayText(request.text));
+    box.setText(WrappedText(displayText(request.text)));
     std::vector<std::pair<QAbstractButton*, MsgButton>> buttons;
     const auto list = platform::buttonsOf(request.buttons == MsgButton::None ? MsgButton::Ok : request.buttons);
     for (MsgButton b : list) {

@@ -1,6 +1,7 @@
 #include "controls/TInputDlgBox.h"
 
 #include "controls/QtInteraction.h"
+#include "controls/ScreenTexts.h"
 #include "controls/TMessageBox2.h"
 
 #include <QCheckBox>
@@ -30,7 +31,7 @@ TInputDlgBox::TInputDlgBox(const platform::InputRequest& request, QWidget* owner
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(8);
 
-    m_prompt = new QLabel(QtInteraction::displayText(request.prompt), this);
+    m_prompt = new QLabel(WrappedText(QtInteraction::displayText(request.prompt)), this);
     m_prompt->setObjectName("lblPrompt");
     m_prompt->setWordWrap(true);
     QPalette promptPalette = m_prompt->palette();
@@ -70,7 +71,7 @@ TInputDlgBox::TInputDlgBox(const platform::InputRequest& request, QWidget* owner
     }
 
     if (!request.hint.empty()) {
-        m_hint = new QLabel(QString::fromStdString(request.hint), this);
+        m_hint = new QLabel(WrappedText(QString::fromStdString(request.hint)), this);
         m_hint->setObjectName("lblHint");
         m_hint->setWordWrap(true);
         m_hint->setEnabled(false);

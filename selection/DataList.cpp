@@ -1,5 +1,6 @@
 #include "selection/DataList.h"
 
+#include "db/EraDates.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
@@ -78,15 +79,11 @@ void SetWorkFolder(TDataListRec& row, const std::string& dataDir) {
     }
 }
 
-std::string DataListPeriodText(fb::Date start, fb::Date end) {
-    // TODO: the era form ("%s %.2d/%.2d/%.2d" with the era sign) when the operator's
-    // UseEraDates is on, through the wizard's FormatPeriodText once it is shared.
-    const std::string from = start.toText();
-    const std::string to = end.toText();
-    if (from.empty() || to.empty()) {
+std::string DataListPeriodText(fb::Date start, fb::Date end, const TPeriodStyle& style) {
+    if (start.isNull() || end.isNull() || start.toText().empty() || end.toText().empty()) {
         return {};
     }
-    return from + " ～ " + to;
+    return db::FormatPeriodText(start, end, style.useEraDates, style.eras);
 }
 
 std::string GetDataStatusName(int state) {

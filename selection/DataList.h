@@ -5,6 +5,7 @@
 // and the rules that belong to a row alone (which folder is opened for it, its period
 // text, the names of the data states).
 
+#include "db/EraTable.h"
 #include "fb/Date.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct TDataListRec {
     std::string ENTTEXT;
     std::string SHOUGOU;
     std::int32_t NENDO = 0;
-    std::string PeriodText; // "yyyy/mm/dd ～ yyyy/mm/dd"
+    std::string PeriodText; // "yyyy/mm/dd ～ yyyy/mm/dd", or in era form (TPeriodStyle)
     fb::Date KISHU;
     fb::Date KIMATU;
     std::int32_t NETDRIVE = 0;
@@ -82,9 +83,17 @@ std::string WorkFolderOf(const TDataListRec& row, const std::string& dataDir);
 // Sets WorkFolder and clears NETDRIVE when PASNAME already names the working folder.
 void SetWorkFolder(TDataListRec& row, const std::string& dataDir);
 
-// "yyyy/mm/dd ～ yyyy/mm/dd"; empty when either day is missing (the zero date) or
-// cannot be written.
-std::string DataListPeriodText(fb::Date start, fb::Date end);
+// How the period of a row is written: by the operator's era setting (UseEraDates) with
+// the era table, as the wizard's data page writes it. The default is the calendar form.
+struct TPeriodStyle {
+    bool useEraDates = false;
+    db::TGengoArray eras = db::BuiltInEraTable();
+};
+
+// The period by the shared date-range formatting (db::FormatPeriodText):
+// "yyyy/mm/dd ～ yyyy/mm/dd", in era form "R 02/04/01 ～ R 03/03/31"; empty when either
+// day is missing (the zero date) or cannot be written.
+std::string DataListPeriodText(fb::Date start, fb::Date end, const TPeriodStyle& style);
 
 // The display name of a data state number ("状態不明" for an unknown number).
 std::string GetDataStatusName(int state);

@@ -174,7 +174,8 @@ std::string textAt(const fb::Command& c, int index) {
     return index < 0 ? std::string() : c.field(index).asText();
 }
 
-void readColumns(const fb::Command& c, const ColumnIndexes& i, TDataListRec& row, const std::string& dataDir) {
+void readColumns(const fb::Command& c, const ColumnIndexes& i, TDataListRec& row, const std::string& dataDir,
+                 const TPeriodStyle& style) {
     row.REC = intAt(c, i.rec);
     row.ROWNO = intAt(c, i.rowNo);
     row.GROUPID = config::SystemDef.GroupId;
@@ -184,7 +185,7 @@ void readColumns(const fb::Command& c, const ColumnIndexes& i, TDataListRec& row
     row.NENDO = intAt(c, i.nendo);
     row.KISHU = i.kishu < 0 ? fb::Date() : c.field(i.kishu).asDate();
     row.KIMATU = i.kimatu < 0 ? fb::Date() : c.field(i.kimatu).asDate();
-    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU);
+    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU, style);
     row.NETDRIVE = intAt(c, i.netDrive);
     // Folder texts are kept as they were stored: local folders of this build use "/",
     // folders of a server the separator the server wrote.
@@ -228,8 +229,9 @@ template <typename Body> bool guarded(bool report, const char* operation, const 
 
 } // namespace
 
-void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir) {
-    readColumns(result, ColumnIndexes(result), row, dataDir);
+void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir,
+                     const TPeriodStyle& style) {
+    readColumns(result, ColumnIndexes(result), row, dataDir, style);
 }
 
 std::string OrderClauseOf(int sortKind, bool descending) {
@@ -351,7 +353,7 @@ void TDataSentakuListCtl::Execute(bool hideTakenOut, int sortKind, const std::st
             const ColumnIndexes columns(q);
             for (; !q.atEnd(); q.next()) {
                 TDataSentakuRec& row = DataList.emplace_back();
-                readColumns(q, columns, row, dataDir);
+                readColumns(q, columns, row, dataDir, PeriodStyle);
             }
             q.close();
         };
@@ -427,7 +429,7 @@ void TDataSentakuListCtl::Execute(bool hideTakenOut, int sortKind, const std::st
         const ColumnIndexes columns(q);
         for (; !q.atEnd(); q.next()) {
             TDataListRec& child = ChildList.emplace_back();
-            readColumns(q, columns, child, dataDir);
+            readColumns(q, columns, child, dataDir, PeriodStyle);
             const auto parent = firstOfRec.find(child.REC);
             if (parent != firstOfRec.end()) {
                 TDataSentakuRec& top = DataList[parent->second];
@@ -503,7 +505,7 @@ bool TDataSentakuListCtl::readByKey(bool child, const TRowKey& key, TDataListRec
     const bool found = !q.atEnd();
     row = TDataListRec{};
     if (found) {
-        readColumns(q, ColumnIndexes(q), row, config::SystemDef.DataDir);
+        readColumns(q, ColumnIndexes(q), row, config::SystemDef.DataDir, PeriodStyle);
         if (child) {
             row.GASSAN = gassan::kChild;
         }
@@ -582,7 +584,7 @@ void TDataSentakuListCtl::GetDataListChildRecord(TDataSentakuRec& row, bool repo
         const ColumnIndexes columns(q);
         TDataListArray children;
         for (; !q.atEnd(); q.next()) {
-            readColumns(q, columns, children.emplace_back(), dataDir);
+            readColumns(q, columns, children.emplace_back(), dataDir, PeriodStyle);
         }
         q.close();
         scope.commit();

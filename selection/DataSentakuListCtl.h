@@ -68,11 +68,13 @@ TOptionalListColumns OptionalListColumns();
 std::string OrderClauseOf(int sortKind, bool descending);
 
 // Reads the current row of an open result with data list columns (any of them may be
-// missing: it then reads 0 or "") into row, with the rules of loading a row.
-void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir);
+// missing: it then reads 0 or "") into row, with the rules of loading a row; the period
+// is written in the given style.
+void ReadDataListRow(const fb::Command& result, TDataListRec& row, const std::string& dataDir,
+                     const TPeriodStyle& style);
 // The values of a data list row taken from a data set's information record (company,
 // code, kinds, fiscal term and period, person in charge, version, cloud share).
-void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec);
+void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec, const TPeriodStyle& style);
 // Whether a folder holds the accounting data file.
 bool HoldsDataFile(const std::string& folder);
 // The sub-folders of a folder in name order (the order the Windows file systems list
@@ -97,6 +99,10 @@ public:
     // The loaded list: the top-level rows (each with its child rows) and every child row.
     TDataSentakuRecArray DataList;
     TDataListArray ChildList;
+
+    // How the period texts of the rows it reads are written (the operator's era setting,
+    // set by the screen that shows them; the calendar form by default).
+    TPeriodStyle PeriodStyle;
 
     // Filters of Execute besides the data place.
     TDataListKind ListKind = TDataListKind::All;

@@ -99,7 +99,7 @@ template <typename Mark> void ignoringFileErrors(Mark&& mark) {
 
 } // namespace
 
-void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec) {
+void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec, const TPeriodStyle& style) {
     row.SHOUGOU = rec.SHOUGOU;
     row.DATACODE = rec.CODE;
     row.DATATYPE = rec.DATAKBN;
@@ -107,7 +107,7 @@ void FillRowFromDataInfo(TDataListRec& row, const db::TDataInfomationRec& rec) {
     row.NENDO = rec.NENDO;
     row.KISHU = fb::Date::parse(rec.KISHU).value_or(fb::Date());
     row.KIMATU = fb::Date::parse(rec.KIMATU).value_or(fb::Date());
-    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU);
+    row.PeriodText = DataListPeriodText(row.KISHU, row.KIMATU, style);
     row.TANTOU = rec.TANTO;
     row.VER_MAJOR = rec.VERSION1[0];
     row.VER_MINOR1 = rec.VERSION1[1];
@@ -221,7 +221,7 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
     row.UPDATE_LOCK = rec.UPDATE_LOCK;
     row.READ_ONLY = rec.READ_ONLY;
     row.GASSAN = rec.GASSANKBN;
-    FillRowFromDataInfo(row, rec);
+    FillRowFromDataInfo(row, rec, PeriodStyle);
     row.KYOYULOCK = 0;
     UpdateDataListRecord(row, true);
     DeleteDataListChildRecord(row, true);
@@ -250,7 +250,7 @@ int TDataSentakuListCtl::KyoyuDataDown(TDataSentakuRec& row, bool quiet) {
             child.PASNAME = folders[i];
             child.ENTTEXT = !childRec.DATALISTNAME.empty() ? childRec.DATALISTNAME : childRec.SHOUGOU;
             child.DispName = child.ENTTEXT;
-            FillRowFromDataInfo(child, childRec);
+            FillRowFromDataInfo(child, childRec, PeriodStyle);
             child.KYOYULOCK = 0;
             SetWorkFolder(child, config::SystemDef.DataDir);
             UpdateDataListChildRecord(child, true);

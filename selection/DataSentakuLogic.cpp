@@ -62,19 +62,6 @@ std::string formatInt(const char* pattern, int value) {
     return buffer;
 }
 
-// The folder with DataRoot replaced by "~" (letters compared without case).
-std::string shortFolder(const std::string& folder) {
-    const std::string& root = config::SystemDef.DataRoot;
-    if (root.empty()) {
-        return folder;
-    }
-    const std::size_t at = platform::asciiUpper(folder).find(platform::asciiUpper(root));
-    if (at == std::string::npos) {
-        return folder;
-    }
-    return folder.substr(0, at) + "~" + folder.substr(at + root.size());
-}
-
 bool dataFileIn(db::TDM& dm, const std::string& folder) {
     if (config::SystemMode == 0) {
         return platform::fileExists(platform::joinPath(platform::toLocalPath(folder), db::DataDbFileName()));
@@ -271,7 +258,8 @@ TGridRow TDataSentakuLogic::gridRowOf(const TDataListRec& rec, int top, int chil
     const bool free = isFreeRow(rec);
     row.text[gridcol::kNendo] = free ? std::string() : formatInt("%d 期", rec.NENDO);
     row.text[gridcol::kPeriod] = free ? std::string("～") : rec.PeriodText;
-    row.text[gridcol::kFolder] = shortFolder(rec.PASNAME);
+    // The folder as it is, never abbreviated: a user pastes it into a file dialog.
+    row.text[gridcol::kFolder] = rec.PASNAME;
     row.text[gridcol::kVersion] = rec.VER_TEXT;
     row.text[gridcol::kLock] = rec.DATALOCK != 0 ? "鍵" : "";
     row.DATALOCK = rec.DATALOCK;
@@ -727,7 +715,7 @@ void TDataSentakuLogic::Reload() {
 }
 
 void TDataSentakuLogic::rebuildFromInfo(TDataListRec& rec, const db::TDataInfomationRec& info) const {
-    FillRowFromDataInfo(rec, info);
+    FillRowFromDataInfo(rec, info, m_list->PeriodStyle);
     rec.ENTTEXT = info.DATALISTNAME.empty() ? info.SHOUGOU : info.DATALISTNAME;
     rec.DispName = rec.ENTTEXT;
     if (rec.VER_TEXT.empty()) {

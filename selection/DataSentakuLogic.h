@@ -166,6 +166,8 @@ public:
     std::uint8_t SyoriType() const { return m_params.syoriType; }
     // The data places in client/server mode (the default: place 0 alone). Not owned.
     void SetPlaceSource(TDataPlaceSource* source);
+    // How the periods of the list are written: the operator's era setting.
+    void SetPeriodStyle(const TPeriodStyle& style) { m_list->PeriodStyle = style; }
     // Prepares the screen for its processing type: the places, the effective
     // conditions, the list and the grid, the previous path.
     void Prepare();

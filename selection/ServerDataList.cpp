@@ -229,7 +229,7 @@ TDataSentakuRecArray TServerDataList::LoadFolder(const std::string& sharedFolder
             q.open();
             for (; !q.atEnd(); q.next()) {
                 TDataSentakuRec row;
-                ReadDataListRow(q, row, config::SystemDef.DataDir);
+                ReadDataListRow(q, row, config::SystemDef.DataDir, PeriodStyle);
                 row.NETDRIVE = 1;
                 take(std::move(row));
             }

@@ -31,6 +31,9 @@ public:
     TServerDataList(const TServerDataList&) = delete;
     TServerDataList& operator=(const TServerDataList&) = delete;
 
+    // How the period texts of the entries it reads are written.
+    TPeriodStyle PeriodStyle;
+
     // Looks the row's shared folder up by PASNAME: several entries are deleted; when the
     // shared folder exists, its one entry is updated with the row's values, or a new one
     // is inserted with the next number; then the data lock of this computer's data list

@@ -42,7 +42,7 @@ db::TDataInfomationRec fileRecord(const std::string& folder) {
 }
 
 // A row of the shared folder's list for a data set's folder.
-TDataListRec rowOfFolder(const std::string& folder, std::int32_t rowNo) {
+TDataListRec rowOfFolder(const std::string& folder, std::int32_t rowNo, const TPeriodStyle& style) {
     const db::TDataInfomationRec rec = fileRecord(folder);
     TDataListRec row;
     row.ROWNO = rowNo;
@@ -50,7 +50,7 @@ TDataListRec rowOfFolder(const std::string& folder, std::int32_t rowNo) {
     row.WorkFolder = folder;
     row.NETDRIVE = 1;
     row.ENTTEXT = !rec.DATALISTNAME.empty() ? rec.DATALISTNAME : rec.SHOUGOU;
-    FillRowFromDataInfo(row, rec);
+    FillRowFromDataInfo(row, rec, style);
     row.GASSAN = rowNo > 0 ? gassan::kChild : rec.GASSANKBN;
     row.UPDATE_LOCK = rec.UPDATE_LOCK;
     row.READ_ONLY = rec.READ_ONLY;
@@ -67,6 +67,10 @@ TServerSentakuLogic::TServerSentakuLogic(db::TDM& dm)
 }
 
 TServerSentakuLogic::~TServerSentakuLogic() = default;
+
+void TServerSentakuLogic::SetPeriodStyle(const TPeriodStyle& style) {
+    m_list->PeriodStyle = style;
+}
 
 void TServerSentakuLogic::showGrid(const TDataSentakuRecArray& rows) {
     m_rows.clear();
@@ -106,12 +110,13 @@ bool TServerSentakuLogic::Refresh() {
     for (const std::string& folder : DataSubFolders(m_folder)) {
         TDataSentakuRec row;
         if (HoldsDataFile(folder)) {
-            static_cast<TDataListRec&>(row) = rowOfFolder(folder, 0);
+            static_cast<TDataListRec&>(row) = rowOfFolder(folder, 0, m_list->PeriodStyle);
             if (isCombined(row.GASSAN)) {
                 const std::vector<std::string> children = DataSubFolders(folder);
                 for (std::size_t i = 0; i < children.size(); ++i) {
                     if (HoldsDataFile(children[i])) {
-                        row.Children.push_back(rowOfFolder(children[i], static_cast<std::int32_t>(i + 1)));
+                        row.Children.push_back(
+                            rowOfFolder(children[i], static_cast<std::int32_t>(i + 1), m_list->PeriodStyle));
                     }
                 }
                 row.ChildCount = static_cast<std::int32_t>(row.Children.size());

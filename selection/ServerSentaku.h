@@ -51,6 +51,8 @@ public:
     void SetServerFolder(const std::string& folder);
     const std::string& ServerFolder() const { return m_folder; }
     const std::vector<TGridRow>& Rows() const { return m_rows; }
+    // How the periods of the rows are written (the operator's era setting).
+    void SetPeriodStyle(const TPeriodStyle& style);
 
     // Rebuilds the folder's entries from its sub-folders: each one that holds the
     // accounting data is a data set (its information file gives name and values; state

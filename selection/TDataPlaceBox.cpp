@@ -2,6 +2,7 @@
 
 #include "config/SystemDef.h"
 #include "controls/QtInteraction.h"
+#include "controls/ScreenTexts.h"
 #include "db/ErrorReport.h"
 #include "platform/Interaction.h"
 
@@ -100,7 +101,7 @@ void TDataPlaceBox::setHint(QWidget* widget, const std::string& hint) {
 void TDataPlaceBox::PreparePlaces(std::int32_t rememberedPlace) {
     setHint(m_grid, DataPlaces::gridHint(config::EditionKind, config::AppInfo.ZaimuServerDir));
     setHint(m_btnClose, kPlaceCloseHint);
-    m_hintArea->setText(m_grid->property("longHint").toString().remove(QLatin1Char('\r')));
+    m_hintArea->setText(controls::WrappedText(m_grid->property("longHint").toString().remove(QLatin1Char('\r'))));
     m_places.LoadPlaces(false);
     fillGrid();
     const int row = m_places.IndexOfPlace(rememberedPlace);
@@ -120,6 +121,9 @@ void TDataPlaceBox::fillGrid() {
         m_grid->setItem(row, kColumnPath, new QTableWidgetItem(q(place.PATH)));
         m_grid->setItem(row, kColumnKey, new QTableWidgetItem(QString::number(place.REC)));
     }
+    // The layout's widths, widened where a name or a folder needs more (the grid then
+    // scrolls sideways): a folder is shown whole.
+    controls::FitColumns(*m_grid, {40, 230, 230, 0}, -1, m_grid->viewport()->width());
     m_enteredRow = -1;
 }
 
@@ -177,7 +181,7 @@ bool TDataPlaceBox::eventFilter(QObject* watched, QEvent* event) {
     // The long part of a control's hint goes to the hint area while the mouse is on it.
     if (event->type() == QEvent::Enter) {
         if (const QVariant hint = watched->property("longHint"); hint.isValid()) {
-            m_hintArea->setText(hint.toString().remove(QLatin1Char('\r')));
+            m_hintArea->setText(controls::WrappedText(hint.toString().remove(QLatin1Char('\r'))));
         }
     }
     return TBSDI::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include "config/SystemDef.h"
 #include "controls/QtInteraction.h"
+#include "controls/ScreenTexts.h"
 #include "controls/TxAnimeProgressDialog.h"
 #include "db/ErrorReport.h"
 #include "db/TDM.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -35,6 +37,7 @@ constexpr int kClientWidth = 992;
 constexpr int kClientHeight = 564;
 constexpr int kToolHeight = 36;
 constexpr int kBottomHeight = 64;
+constexpr int kMargin = 4;
 // Rows kept visible above the row of the data in use when the screen opens.
 constexpr int kRowsAbove = 6;
 
@@ -79,6 +82,7 @@ TDataSentakuBox::TDataSentakuBox() {
         m_placeSource = MakeDataPlaceSource(*db::DM);
         m_logic = std::make_unique<TDataSentakuLogic>(*db::DM);
         m_logic->SetPlaceSource(m_placeSource.get());
+        m_logic->SetPeriodStyle({config::SystemDef.UseEraDates, db::GengoArray});
         InstallKyoyuSteps(*m_logic, this);
         build();
     } catch (const std::exception& e) {
@@ -92,7 +96,7 @@ TDataSentakuBox::~TDataSentakuBox() = default;
 void TDataSentakuBox::build() {
     setFixedSize(kClientWidth, kClientHeight);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(4);
 
     auto* tools = new QWidget(this);
@@ -370,10 +374,22 @@ void TDataSentakuBox::drawRows() {
     for (int c = 0; c < gridcol::kCount; ++c) {
         m_grid->horizontalHeaderItem(c)->setText(q(m_logic->HeaderText(c)));
     }
+    fitColumns();
     if (m_logic->CurrentRow() >= 0) {
         m_grid->setCurrentCell(m_logic->CurrentRow(), gridcol::kName);
     }
     m_drawing = false;
+}
+
+void TDataSentakuBox::fitColumns() {
+    std::vector<int> widths;
+    for (const TGridColumn& column : m_logic->Columns()) {
+        widths.push_back(column.width);
+    }
+    // The grid's share of the fixed client width, less its frame and a vertical scroll bar.
+    const int room =
+        kClientWidth - 2 * kMargin - 2 * m_grid->frameWidth() - m_grid->verticalScrollBar()->sizeHint().width();
+    controls::FitColumns(*m_grid, widths, gridcol::kName, room);
 }
 
 void TDataSentakuBox::updateCaptions() {

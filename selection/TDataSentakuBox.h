@@ -58,6 +58,7 @@ private:
     void build();
     void prepare();
     void drawRows();
+    void fitColumns();
     void updateCaptions();
     void onKey(int key);
     void select();

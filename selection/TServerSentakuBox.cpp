@@ -1,5 +1,7 @@
 #include "selection/TServerSentakuBox.h"
 
+#include "config/SystemDef.h"
+#include "controls/ScreenTexts.h"
 #include "selection/ServerSentaku.h"
 
 #include <QHBoxLayout>
@@ -31,6 +33,7 @@ QPushButton* button(const char* caption, const char* name, QWidget* parent) {
 TServerSentakuBox::TServerSentakuBox(db::TDM& dm, QWidget* parent)
     : QDialog(parent), m_logic(std::make_unique<TServerSentakuLogic>(dm)) {
     setObjectName("TServerSentakuBox");
+    m_logic->SetPeriodStyle({config::SystemDef.UseEraDates, db::GengoArray});
     setWindowTitle(QString::fromUtf8("共有データの選択"));
     resize(760, 420);
 
@@ -64,8 +67,6 @@ TServerSentakuBox::TServerSentakuBox(db::TDM& dm, QWidget* parent)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(1, 240);
-    m_grid->setColumnWidth(3, 180);
     // Enter and a double click on a row.
     connect(m_grid, &QAbstractItemView::activated, this, [this] { selectCurrent(); });
 
@@ -112,6 +113,9 @@ void TServerSentakuBox::drawGrid() {
             m_grid->setItem(i, c, item);
         }
     }
+    // The layout's widths, widened where a text needs more (the grid then scrolls
+    // sideways): names, periods and folders are shown whole.
+    controls::FitColumns(*m_grid, {40, 240, 80, 180, 200, 90}, -1, m_grid->viewport()->width());
     if (!rows.empty()) {
         m_grid->setCurrentCell(0, 1);
     }

@@ -266,4 +266,21 @@ TEST(WizardPages, FileFieldCheck) {
     EXPECT_EQ(OutputPath("/tmp/a.xml", "/home/u/Documents"), "/tmp/a.xml");
 }
 
+TEST(WizardPages, SuggestedFileStaysInTheDocumentsFolder) {
+    struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"AOBA", "/home/u/Documents/AOBA_HJ_G.xml"},
+        {"a-1_b", "/home/u/Documents/a-1_b_HJ_G.xml"},
+        {"", "/home/u/Documents/HJ_G.xml"},
+        // A code is the data's, not the user's: no separator or parent step leaves the folder.
+        {"../x", "/home/u/Documents/___x_HJ_G.xml"},
+        {"A\\B C", "/home/u/Documents/A_B_C_HJ_G.xml"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SuggestedOutputFile("/home/u/Documents", c.code, "HJ_G"), c.expected) << c.code;
+    }
+}
+
 } // namespace

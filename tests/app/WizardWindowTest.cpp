@@ -23,6 +23,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ScriptedInteraction.h"
 #include "selection/Hooks.h"
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestSupport.h"
 #include "text/Cp932.h"
 #include "tools/demo/DemoData.h"
@@ -122,14 +123,21 @@ protected:
 
     static void next(app::TForm1& form) { form.Button2->click(); }
 
-    // With ZERUBA_SCREENSHOT_DIR set (scripts/demo and the end-to-end walk run the test in
-    // a real X window), each state is saved as a picture to look at.
+    // Every state shows its texts whole (measured on the real display when the test runs
+    // there, as CTest's WizardWindowInARealXWindow does). With ZERUBA_SCREENSHOT_DIR set
+    // (scripts/demo and the end-to-end walk run the test in a real X window), each state
+    // is saved as a picture to look at.
     static void snapshot(QWidget* w, const std::string& name) {
-        const char* dir = std::getenv("ZERUBA_SCREENSHOT_DIR");
-        if (dir == nullptr || w == nullptr) {
+        if (w == nullptr) {
             return;
         }
         QApplication::processEvents();
+        EXPECT_EQ(test::ClippedTexts(*w), std::vector<std::string>{}) << name;
+        EXPECT_EQ(test::BadLineBreaks(*w), std::vector<std::string>{}) << name;
+        const char* dir = std::getenv("ZERUBA_SCREENSHOT_DIR");
+        if (dir == nullptr) {
+            return;
+        }
         EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"))) << name;
     }
 
@@ -165,6 +173,10 @@ TEST_F(WizardWindowTest, StandAloneRunWritesTheFileThatValidates) {
 
     next(form);
     ASSERT_EQ(form.currentPageName(), "page4");
+    // A fresh installation: the file page offers the documents folder and a name made of
+    // the data's code and the business prefix.
+    EXPECT_EQ(form.Edit4a->text().toStdString(),
+              m_temp.file("docs") + "/" + company.code + "_" + form.exportProfile()->BusinessPrefix + ".xml");
     snapshot(&form, "page4");
     EXPECT_EQ(form.exportProfile()->KomonsakiName, company.name);
     m_ui.clear();

@@ -1,3 +1,4 @@
+#include "controls/ScreenTexts.h"
 #include "controls/Translations.h"
 #include "platform/Locale.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     zeruba::platform::ensureUtf8Locale();
+    zeruba::controls::UseProgramFonts();
     zeruba::controls::installJapaneseTranslations();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "tests/support/ScreenCheck.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,8 @@ TEST(PlainMessageBox, CaptionButtonsAndEsc) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_TRUE(box);
         EXPECT_EQ(box->windowTitle(), "確認");
-        EXPECT_EQ(box->text(),
+        // As it reads: without the word joiners that keep its units on one line.
+        EXPECT_EQ(box->text().remove(QChar(0x2060)),
                   "[キャンセル]ボタンが押されました。\n連動データの作成ウィザードを終了してもよろしいですか？\n");
         const QList<QAbstractButton*> buttons = box->findChild<QDialogButtonBox*>()->buttons();
         ASSERT_EQ(buttons.size(), 2);
@@ -320,7 +322,45 @@ TEST(TInputDlgBoxDialog, PasswordTakesLettersAndDigitsUpToTheLimitMaskedUnlessTi
     EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
     unmask->click();
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.findChild<QLabel*>("lblHint")->text().toStdString(), passwordRequest().hint);
+    EXPECT_EQ(dialog.findChild<QLabel*>("lblHint")->text().remove(QChar(0x2060)).toStdString(), passwordRequest().hint);
+}
+
+// The data password dialog and the program's longest messages as the real display lays
+// them out: a number stays with its counter ("3回", "8文字"), no line starts with a
+// closing bracket or "。", and every text has its room. Run on the real display by CTest's
+// RealDisplay tests; ZERUBA_SCREENSHOT_DIR receives a picture of each.
+TEST(JapaneseLineBreaksOnScreen, WrappedTextsBreakWhereAReaderExpects) {
+    TInputDlgBox dialog(passwordRequest());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(zeruba::test::BadLineBreaks(dialog), std::vector<std::string>{});
+    EXPECT_EQ(zeruba::test::ClippedTexts(dialog), std::vector<std::string>{});
+    zeruba::test::SaveScreenshot(dialog, "data-password");
+    dialog.close();
+
+    const char* messages[] = {
+        "このフォルダ配下には会計データが存在しているため削除することが出来ません。\r"
+        "どうしても削除を行いたい場合は、配下の会計データをすべて削除してから処理して下さい。",
+        "このデータは共有サーバーに保管されています。\r共有取得を実行してから選択して下さい。",
+        "パスワード(英数字8文字以内)を入力し、[OK]ボタンを押して下さい。3回続けて失敗すると「データ選択」"
+        "画面に戻ります。入力してから[OK]ボタンを押して下さい。",
+    };
+    QtInteraction ui;
+    int shown = 0;
+    for (const char* text : messages) {
+        MessageRequest r;
+        r.kind = MsgKind::Information;
+        r.text = text;
+        whenModal([&](QWidget* w) {
+            ++shown;
+            EXPECT_EQ(zeruba::test::BadLineBreaks(*w), std::vector<std::string>{}) << text;
+            EXPECT_EQ(zeruba::test::ClippedTexts(*w), std::vector<std::string>{}) << text;
+            zeruba::test::SaveScreenshot(*w, "message-" + std::to_string(shown));
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        ui.showMessage(r);
+    }
+    EXPECT_EQ(shown, 3);
 }
 
 TEST(TInputDlgBoxDialog, RequiredEntryRefusesBlanksAndStaysOpen) {

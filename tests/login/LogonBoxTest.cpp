@@ -7,6 +7,7 @@
 #include "config/SystemDef.h"
 #include "db/Logon.h"
 #include "db/LogonBox.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -91,6 +92,24 @@ TEST_F(LogonBoxTest, TextsFieldsAndHints) {
     ASSERT_NE(box.appIniCreateBox(), nullptr);
     EXPECT_EQ(box.appIniCreateBox()->parent(), &box);
     EXPECT_TRUE(box.appIniCreateBox()->initialized());
+}
+
+// Every text of the login screen and of its server settings dialog has its room: run on
+// the real display by CTest's RealDisplay tests, where the program's fonts measure as
+// the user sees them. ZERUBA_SCREENSHOT_DIR receives their pictures.
+TEST_F(LogonBoxTest, TheScreenAndItsSettingsDialogShowTheirTextsWhole) {
+    TLogonBox box(*m_dm);
+    ASSERT_TRUE(box.initialized());
+    showActive(box);
+    type(box, "15", "secret");
+    EXPECT_EQ(zeruba::test::ClippedTexts(box), std::vector<std::string>{});
+    zeruba::test::SaveScreenshot(box, "login");
+    config::TAppIniCreateBox& settings = *box.appIniCreateBox();
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    EXPECT_EQ(zeruba::test::ClippedTexts(settings), std::vector<std::string>{});
+    zeruba::test::SaveScreenshot(settings, "initial-settings");
+    settings.close();
 }
 
 TEST_F(LogonBoxTest, TheLastChosenModeIsPreselected) {

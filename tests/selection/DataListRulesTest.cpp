@@ -56,10 +56,20 @@ TEST(DataListWorkFolder, NetDriveIsClearedOnlyWhenTheFolderIsItsOwnWorkingFolder
 }
 
 TEST(DataListRow, PeriodTextAndStateNames) {
-    EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2019, 4, 1), fb::Date::fromYmd(2020, 3, 31)),
+    const TPeriodStyle calendar;
+    const TPeriodStyle era{.useEraDates = true};
+    // The era form is the data page's: the era sign, two-digit era year, month and day;
+    // a period across the change of era writes each day in its own era.
+    EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2019, 4, 1), fb::Date::fromYmd(2020, 3, 31), calendar),
               "2019/04/01 ～ 2020/03/31");
-    EXPECT_EQ(DataListPeriodText(fb::Date(), fb::Date::fromYmd(2020, 3, 31)), "");
-    EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2019, 4, 1), fb::Date()), "");
+    EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2019, 4, 1), fb::Date::fromYmd(2020, 3, 31), era),
+              "H 31/04/01 ～ R 02/03/31");
+    EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2020, 10, 1), fb::Date::fromYmd(2021, 3, 31), era),
+              "R 02/10/01 ～ R 03/03/31");
+    for (const TPeriodStyle* style : {&calendar, &era}) {
+        EXPECT_EQ(DataListPeriodText(fb::Date(), fb::Date::fromYmd(2020, 3, 31), *style), "");
+        EXPECT_EQ(DataListPeriodText(fb::Date::fromYmd(2019, 4, 1), fb::Date(), *style), "");
+    }
 
     const std::vector<std::pair<int, const char*>> names = {
         {0, "－"},     {1, "－"},        {2, "使用中"},     {3, "データロック中"}, {4, "保存中"},

@@ -8,12 +8,14 @@
 #include "selection/DataSentakuSeams.h"
 #include "selection/TDataPlaceBox.h"
 #include "tests/db/DbTestSupport.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -61,7 +63,8 @@ TEST_F(DataPlaceBoxTest, TheGridShowsEveryPlaceWithTheRememberedOneCurrent) {
     EXPECT_EQ(button("btnF2")->text(), "F2:新規作成");
     EXPECT_EQ(button("btnF3")->text(), "F3:");
     EXPECT_EQ(button("btnF5")->text(), "F5:");
-    EXPECT_NE(m_box->findChild<QLabel*>("HintArea")->text().indexOf("[上へ][下へ]"), -1);
+    // The hint as it reads, without the word joiners that keep its units on one line.
+    EXPECT_NE(m_box->findChild<QLabel*>("HintArea")->text().remove(QChar(0x2060)).indexOf("[上へ][下へ]"), -1);
     EXPECT_EQ(grid->toolTip(), "データ管理フォルダの情報を管理します。");
 
     // A place that is not listed: the first row.
@@ -72,6 +75,18 @@ TEST_F(DataPlaceBoxTest, TheGridShowsEveryPlaceWithTheRememberedOneCurrent) {
     EXPECT_EQ(button("btnF5")->text(), "F5:") << "place 0 is never removed";
     EXPECT_FALSE(button("btnUp")->isEnabled());
     EXPECT_TRUE(button("btnDown")->isEnabled());
+}
+
+// Every text of the dialog has its room and its wrapped hint breaks where a reader
+// expects: run on the real display by CTest's RealDisplay tests. ZERUBA_SCREENSHOT_DIR
+// receives its picture.
+TEST_F(DataPlaceBoxTest, TheDialogShowsItsTextsWhole) {
+    m_box->PreparePlaces(0);
+    m_box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_box.get()));
+    EXPECT_EQ(zeruba::test::ClippedTexts(*m_box), std::vector<std::string>{});
+    EXPECT_EQ(zeruba::test::BadLineBreaks(*m_box), std::vector<std::string>{});
+    zeruba::test::SaveScreenshot(*m_box, "data-places");
 }
 
 TEST_F(DataPlaceBoxTest, KeysNameRemoveAndMovePlacesAndBareKeysDoNothing) {

@@ -17,6 +17,8 @@
 #include "selection/Processes.h"
 #include "selection/SyoriKidou.h"
 #include "selection/TDataSentakuBox.h"
+#include "selection/TDataSyosaiInfoBox.h"
+#include "tests/support/ScreenCheck.h"
 #include "tools/demo/DemoInstaller.h"
 
 #include <QApplication>
@@ -181,7 +183,8 @@ TEST_F(DataSentakuScreen, TheWizardsListShowsRowsWithTheirTextsAndColours) {
     const TGridRow& named = logic->Rows()[static_cast<std::size_t>(rowOfRec(*logic, 2))];
     EXPECT_EQ(named.text[gridcol::kNendo], "21 期");
     EXPECT_EQ(named.text[gridcol::kPeriod], "2024/04/01 ～ 2025/03/31");
-    EXPECT_EQ(named.text[gridcol::kFolder], "~/data/0002");
+    // The folder is shown as the path it is, not abbreviated with "~".
+    EXPECT_EQ(named.text[gridcol::kFolder], folderOf(2));
     EXPECT_EQ(named.version, "15.0.0");
     const TGridRow& free = logic->Rows()[static_cast<std::size_t>(rowOfRec(*logic, 5))];
     EXPECT_EQ(free.text[gridcol::kNendo], "");
@@ -852,8 +855,11 @@ TEST_F(DataSentakuBoxScreen, TheRefreshStopsWhenItsProgressDialogIsCancelled) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM DATALIST WHERE ENTTEXT<>''"), 29);
 }
 
-// The demo installation's list as the wizard sees it: every header, key caption and
-// data name fits its place. With ZERUBA_SCREENSHOT set, the screen is saved there as PNG.
+// The demo installation's list as the wizard sees it, in the calendar and in the era
+// form: every header, cell, caption and key fits its place, and so does every text of
+// the details dialog of a data set. Run on the real display as well (CTest's RealDisplay
+// tests), where the program's fonts measure as the user sees them; with
+// ZERUBA_SCREENSHOT_DIR set, the screens are saved there.
 TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     tools::demo::InstallOptions options;
     options.folder = m_temp.path() + "/appdata";
@@ -870,50 +876,64 @@ TEST_F(DataSentakuBoxScreen, TheDemoListFitsItsColumns) {
     // And one that may not be updated although a newer version is installed.
     db::test::execSql(*attach(demo.systemDatabase), "UPDATE DATALIST SET UPDATE_LOCK=1 WHERE REC=4");
 
-    std::vector<std::string> clipped;
-    int rows = 0;
-    bool damagedRed = false;
-    bool prohibitedGrey = false;
-    const int result = launchAndRun(dataSentakuParamText(1, "15"), [&](TDataSentakuBox& box) {
-        auto* grid = box.findChild<QTableWidget*>("grdDataList");
-        const TDataListRec& fourth = box.logic()->RecOf(rowOfRec(*box.logic(), 4));
-        box.logic()->SetNewestDataVersion(fourth.VER_MAJOR, fourth.VER_MINOR1, fourth.VER_MINOR2 + 1);
-        box.redraw();
-        rows = grid->rowCount();
-        prohibitedGrey =
-            grid->item(rowOfRec(*box.logic(), 4), gridcol::kName)->background().color() == QColor(192, 192, 192);
-        damagedRed = grid->item(rowOfRec(*box.logic(), 3), gridcol::kName)->background().color() == QColor(255, 0, 0);
-        const QFontMetrics headerFont(grid->horizontalHeader()->font());
-        for (int c = 0; c < grid->columnCount(); ++c) {
-            if (grid->isColumnHidden(c)) {
-                continue;
-            }
-            const QString header = grid->horizontalHeaderItem(c)->text();
-            if (headerFont.horizontalAdvance(header) + 8 > grid->columnWidth(c)) {
-                clipped.push_back("header " + header.toStdString());
-            }
+    struct Case {
+        bool useEraDates;
+        const char* picture;
+        const char* period; // of the demo's AOBA, whose first period is 1 October 2020 to 31 March 2021
+    };
+    for (const Case& c : {Case{false, "data-selection", "2020/10/01 ～ 2021/03/31"},
+                          Case{true, "data-selection-era", "R 02/10/01 ～ R 03/03/31"}}) {
+        SCOPED_TRACE(c.picture);
+        config::SystemDef.UseEraDates = c.useEraDates;
+        std::vector<std::string> clipped;
+        std::vector<std::string> detailsClipped;
+        std::string period;
+        std::string folder;
+        int rows = 0;
+        bool damagedRed = false;
+        bool prohibitedGrey = false;
+        const int result = launchAndRun(dataSentakuParamText(1, "15"), [&](TDataSentakuBox& box) {
+            auto* grid = box.findChild<QTableWidget*>("grdDataList");
+            const TDataListRec& fourth = box.logic()->RecOf(rowOfRec(*box.logic(), 4));
+            box.logic()->SetNewestDataVersion(fourth.VER_MAJOR, fourth.VER_MINOR1, fourth.VER_MINOR2 + 1);
+            box.redraw();
+            rows = grid->rowCount();
+            prohibitedGrey =
+                grid->item(rowOfRec(*box.logic(), 4), gridcol::kName)->background().color() == QColor(192, 192, 192);
+            damagedRed =
+                grid->item(rowOfRec(*box.logic(), 3), gridcol::kName)->background().color() == QColor(255, 0, 0);
             for (int r = 0; r < grid->rowCount(); ++r) {
-                const QString text = grid->item(r, c)->text();
-                if (QFontMetrics(grid->font()).horizontalAdvance(text) + 6 > grid->columnWidth(c)) {
-                    clipped.push_back(text.toStdString());
+                if (box.logic()->RecOf(r).DATACODE == "AOBA") {
+                    period = grid->item(r, gridcol::kPeriod)->text().toStdString();
                 }
             }
-        }
-        for (QPushButton* key : box.findChildren<QPushButton*>()) {
-            if (key->isVisible() && key->fontMetrics().horizontalAdvance(key->text()) + 8 > key->width()) {
-                clipped.push_back("button " + key->text().toStdString());
-            }
-        }
-        if (const char* file = std::getenv("ZERUBA_SCREENSHOT"); file != nullptr) {
-            EXPECT_TRUE(box.grab().save(QString::fromLocal8Bit(file), "PNG"));
-        }
-        QTest::keyRelease(grid, Qt::Key_Escape);
-    });
-    EXPECT_EQ(result, 2) << testing::PrintToString(messages());
-    EXPECT_GT(rows, 0);
-    EXPECT_TRUE(damagedRed);
-    EXPECT_TRUE(prohibitedGrey);
-    EXPECT_EQ(clipped, std::vector<std::string>{});
+            folder = grid->item(rowOfRec(*box.logic(), 2), gridcol::kFolder)->text().toStdString();
+            clipped = zeruba::test::ClippedTexts(box);
+            zeruba::test::SaveScreenshot(box, c.picture);
+
+            const TDataListRec& second = box.logic()->RecOf(rowOfRec(*box.logic(), 2));
+            db::TDataInfomationRec info;
+            db::ReadDataInfoFile(db::DataInfoFilePath(second.WorkFolder), info);
+            TDataSyosaiInfoBox details(second, info, &box);
+            details.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&details));
+            detailsClipped = zeruba::test::ClippedTexts(details);
+            zeruba::test::SaveScreenshot(details, std::string(c.picture) + "-details");
+            details.close();
+            QTest::keyRelease(grid, Qt::Key_Escape);
+        });
+        EXPECT_EQ(result, 2) << testing::PrintToString(messages());
+        EXPECT_GT(rows, 0);
+        EXPECT_TRUE(damagedRed);
+        EXPECT_TRUE(prohibitedGrey);
+        // The list writes the period as the data page does, by the operator's setting,
+        // and the folder as the path it is.
+        EXPECT_EQ(period, c.period);
+        EXPECT_EQ(folder, demo.dataDir + "/0002");
+        EXPECT_EQ(clipped, std::vector<std::string>{});
+        EXPECT_EQ(detailsClipped, std::vector<std::string>{});
+    }
+    config::SystemDef.UseEraDates = false;
 }
 
 TEST_F(DataSentakuBoxScreen, AScreenWithoutItsDatabaseModuleRefusesToRun) {

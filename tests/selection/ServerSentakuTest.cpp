@@ -7,6 +7,7 @@
 
 #include "selection/ServerSentaku.h"
 #include "selection/TServerSentakuBox.h"
+#include "tests/support/ScreenCheck.h"
 
 #include <QTableWidget>
 #include <QTest>
@@ -114,6 +115,18 @@ TEST_F(ServerSentaku, ChoosingARow) {
                   "共有サーバーが起動していない、接続が切断されている または "
                   "共有サーバー上のデータ領域が削除された可能性があります。\r"
                   "共有サーバーが起動している場合は [更新]ボタンを押しデータリストの再作成を行って下さい。"});
+}
+
+// Every text of the dialog on a shared folder with data sets, a combined set's children
+// and a free area has its room: run on the real display by CTest's RealDisplay tests.
+// ZERUBA_SCREENSHOT_DIR receives its picture.
+TEST_F(ServerSentaku, TheDialogShowsItsTextsWhole) {
+    TServerSentakuBox box(*m_dm);
+    box.SetServerFolder(m_shareRoot);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(zeruba::test::ClippedTexts(box), std::vector<std::string>{});
+    zeruba::test::SaveScreenshot(box, "shared-data-selection");
 }
 
 TEST_F(ServerSentaku, TheDialogChoosesWithF12AndCancelsWithEsc) {
