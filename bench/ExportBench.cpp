@@ -8,11 +8,15 @@
 //    that data set, and isql-fb running the export's six asset queries with its output
 //    discarded. Wall time of each run; peak resident memory of each export process
 //    (wait4's rusage of that child).
-// 4. The medians, their ratio, the peak, against the targets: export at most 1.5 times
-//    the isql time, peak below 400 MB at 100,000 assets.
+// 4. The medians, their ratio, the peak, against the targets: at 100,000 assets export
+//    at most 1.15 times the isql time and a peak of at most 120 MB; from 1,000,000 assets
+//    (--large) at most 1.05 times and 150 MB.
+// With --baseline PROGRAM another build of zeruba-export runs in the same turns on the
+// same register (before and after a change, on the same machine load); its file must be
+// byte for byte the same as this build's.
 //
 // Exit status 0 when every run succeeded (whether or not a target was met), 1 when a
-// run failed, 2 for a usage error.
+// run failed or the files differ, 2 for a usage error.
 
 #include "bench/CommandLine.h"
 #include "bench/LargeRegister.h"
@@ -49,21 +53,32 @@ namespace {
 namespace fs = std::filesystem;
 namespace demo = zeruba::tools::demo;
 
-constexpr double kTimeRatioTarget = 1.5;
-constexpr double kPeakTargetMb = 400.0;
+// The targets by the size of the register: time against isql-fb and peak memory.
+struct Targets {
+    double ratio;
+    double peakMb;
+};
+constexpr std::size_t kLargeRegister = 1000000;
+constexpr Targets kTargets{1.15, 120.0};
+constexpr Targets kLargeTargets{1.05, 150.0};
 constexpr int kOperatorCode = 10;
 constexpr const char* kOperatorPassword = "kanri"; // the demo installation's public password
 
-constexpr const char* kUsage = "usage: bench-export [--assets N] [--repeat R] [--work DIR] [--keep] [--server]\n"
-                               "\n"
-                               "  --assets N   assets in the register (default 100000)\n"
-                               "  --repeat R   timed runs of each program (default 3; medians are compared)\n"
-                               "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
-                               "  --keep       keep the work folder (the installation and the written file)\n"
-                               "  --server     both programs through the Firebird server on localhost over TCP\n"
-                               "               (scripts/fbserver start): zeruba-export --server, isql-fb on\n"
-                               "               localhost:<file>\n"
-                               "  -h, --help   this text\n";
+constexpr const char* kUsage =
+    "usage: bench-export [--assets N | --large] [--repeat R] [--baseline PROGRAM] [--work DIR]\n"
+    "                    [--keep] [--server]\n"
+    "\n"
+    "  --assets N   assets in the register (default 100000)\n"
+    "  --large      1000000 assets (the targets of a large register)\n"
+    "  --baseline PROGRAM\n"
+    "               another zeruba-export run in the same turns; its file must be the same\n"
+    "  --repeat R   timed runs of each program (default 3; medians are compared)\n"
+    "  --work DIR   work folder (default: a new folder in the temporary folder)\n"
+    "  --keep       keep the work folder (the installation and the written file)\n"
+    "  --server     both programs through the Firebird server on localhost over TCP\n"
+    "               (scripts/fbserver start): zeruba-export --server, isql-fb on\n"
+    "               localhost:<file>\n"
+    "  -h, --help   this text\n";
 
 struct Run {
     int status = -1;       // exit code, or -1 when killed
@@ -110,6 +125,27 @@ void replaceAll(std::string& text, std::string_view from, const std::string& to)
     }
 }
 
+// Whether two files hold the same bytes.
+bool sameFiles(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second) {
+        throw std::runtime_error("cannot read " + (first ? b : a));
+    }
+    std::vector<char> x(1 << 20);
+    std::vector<char> y(1 << 20);
+    for (;;) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
+            return false;
+        }
+        if (first.gcount() == 0) {
+            return true;
+        }
+    }
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -153,6 +189,7 @@ const demo::DemoCompany& emptyCompany() {
 
 struct Options {
     std::size_t assets = 100000;
+    std::string baseline;
     int repeat = 3;
     std::string work;
     bool keep = false;
@@ -165,6 +202,13 @@ constexpr std::size_t kMostAssets = 999999999;
 Options readOptions(const zeruba::bench::CommandLine& line) {
     Options o;
     o.assets = line.number<std::size_t>("assets", o.assets, 1, kMostAssets);
+    if (line.isSet("large")) {
+        if (line.isSet("assets")) {
+            throw zeruba::bench::UsageError("--large and --assets exclude each other");
+        }
+        o.assets = kLargeRegister;
+    }
+    o.baseline = line.text("baseline");
     o.repeat = line.number("repeat", o.repeat, 1, std::numeric_limits<int>::max());
     o.work = line.text("work");
     o.keep = line.isSet("keep");
@@ -176,7 +220,7 @@ Options readOptions(const zeruba::bench::CommandLine& line) {
 
 int main(int argc, char** argv) {
     zeruba::platform::ensureUtf8Locale();
-    zeruba::bench::CommandLine line({"assets", "repeat", "work"}, {"keep", "server"});
+    zeruba::bench::CommandLine line({"assets", "repeat", "work", "baseline"}, {"keep", "server", "large"});
     Options options;
     if (const std::optional<int> end = zeruba::bench::readCommandLine(line, argc, argv, "bench-export", kUsage,
                                                                       [&] { options = readOptions(line); })) {
@@ -228,11 +272,21 @@ int main(int argc, char** argv) {
         const std::map<std::string, std::string> isqlEnv{{"ISC_USER", demo::install::kDatabaseUser},
                                                          {"ISC_PASSWORD", demo::install::kDatabasePassword}};
 
-        std::vector<double> exportTimes;
+        // This build and, with --baseline, the other one, in turns with isql-fb.
+        struct Program {
+            std::string name;
+            std::string path;
+            std::string outFile;
+            std::vector<double> times;
+            std::vector<double> cpu;
+            double peakMb = 0;
+        };
+        std::vector<Program> programs{{"zeruba-export", exportProgram, outFile, {}, {}, 0}};
+        if (!options.baseline.empty()) {
+            programs.push_back({"baseline", options.baseline, options.work + "/export-baseline.xml", {}, {}, 0});
+        }
         std::vector<double> isqlTimes;
-        std::vector<double> exportCpu;
         std::vector<double> isqlCpu;
-        double peakMb = 0;
         for (int i = 0; i < options.repeat; ++i) {
             const Run isql = runProgram(
                 "isql-fb",
@@ -242,42 +296,56 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("isql-fb failed (" + std::to_string(isql.status) +
                                          "): " + zeruba::platform::readWholeFile(options.work + "/isql.err"));
             }
-            std::vector<std::string> exportArgs{
-                "--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", outFile};
-            if (options.server) {
-                exportArgs.emplace_back("--server");
-            }
-            const Run run = runProgram(exportProgram, exportArgs, exportEnv, options.work + "/export.out",
-                                       options.work + "/export.err");
-            const std::string summary = zeruba::platform::readWholeFile(options.work + "/export.out");
-            if (run.status != 0 ||
-                summary.find("資産の合計: " + std::to_string(fill.assets) + " 件") == std::string::npos) {
-                throw std::runtime_error("zeruba-export failed (" + std::to_string(run.status) + "):\n" + summary +
-                                         zeruba::platform::readWholeFile(options.work + "/export.err"));
-            }
-            std::printf("run %d:       zeruba-export %.2f s (cpu %.2f s, peak %.1f MB), isql-fb %.2f s (cpu %.2f s)\n",
-                        i + 1, run.seconds, run.cpuSeconds, run.peakMb, isql.seconds, isql.cpuSeconds);
-            std::fflush(stdout);
-            exportTimes.push_back(run.seconds);
             isqlTimes.push_back(isql.seconds);
-            exportCpu.push_back(run.cpuSeconds);
             isqlCpu.push_back(isql.cpuSeconds);
-            peakMb = std::max(peakMb, run.peakMb);
+            std::printf("run %d:       isql-fb %.2f s (cpu %.2f s)", i + 1, isql.seconds, isql.cpuSeconds);
+            for (Program& program : programs) {
+                std::vector<std::string> exportArgs{
+                    "--operator", std::to_string(kOperatorCode), "--data", dataFolder, "--out", program.outFile};
+                if (options.server) {
+                    exportArgs.emplace_back("--server");
+                }
+                const Run run = runProgram(program.path, exportArgs, exportEnv, options.work + "/export.out",
+                                           options.work + "/export.err");
+                const std::string summary = zeruba::platform::readWholeFile(options.work + "/export.out");
+                if (run.status != 0 ||
+                    summary.find("資産の合計: " + std::to_string(fill.assets) + " 件") == std::string::npos) {
+                    throw std::runtime_error(program.name + " failed (" + std::to_string(run.status) + "):\n" +
+                                             summary + zeruba::platform::readWholeFile(options.work + "/export.err"));
+                }
+                std::printf(", %s %.2f s (cpu %.2f s, peak %.1f MB)", program.name.c_str(), run.seconds, run.cpuSeconds,
+                            run.peakMb);
+                program.times.push_back(run.seconds);
+                program.cpu.push_back(run.cpuSeconds);
+                program.peakMb = std::max(program.peakMb, run.peakMb);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+            if (programs.size() > 1 && !sameFiles(programs[0].outFile, programs[1].outFile)) {
+                throw std::runtime_error("the files of zeruba-export and the baseline differ: " + programs[0].outFile +
+                                         " " + programs[1].outFile);
+            }
         }
 
-        const double exportTime = median(exportTimes);
+        const Targets targets = fill.assets >= kLargeRegister ? kLargeTargets : kTargets;
         const double isqlTime = median(isqlTimes);
-        const double ratio = exportTime / isqlTime;
         const double fileMb = static_cast<double>(fs::file_size(outFile)) / (1024.0 * 1024.0);
-        const double cpuRatio = median(exportCpu) / median(isqlCpu);
-        std::printf("\nzeruba-export: %.2f s (median of %d; cpu %.2f s), peak RSS %.1f MB, file %.1f MB\n", exportTime,
-                    options.repeat, median(exportCpu), peakMb, fileMb);
-        std::printf("isql-fb:       %.2f s (median of %d; cpu %.2f s), the same six queries, output discarded\n",
+        std::printf("\nisql-fb:       %.2f s (median of %d; cpu %.2f s), the same six queries, output discarded\n",
                     isqlTime, options.repeat, median(isqlCpu));
-        std::printf("ratio:         %.2f (target at most %.1f): %s; cpu time ratio %.2f\n", ratio, kTimeRatioTarget,
-                    ratio <= kTimeRatioTarget ? "met" : "MISSED", cpuRatio);
-        std::printf("peak RSS:      %.1f MB (target below %.0f MB at 100,000 assets): %s\n", peakMb, kPeakTargetMb,
-                    peakMb < kPeakTargetMb ? "met" : "MISSED");
+        for (const Program& program : programs) {
+            const double time = median(program.times);
+            const double ratio = time / isqlTime;
+            std::printf("%-14s %.2f s (median of %d; cpu %.2f s), peak RSS %.1f MB, file %.1f MB\n",
+                        (program.name + ":").c_str(), time, options.repeat, median(program.cpu), program.peakMb,
+                        fileMb);
+            std::printf("  ratio:       %.2f (target at most %.2f): %s; cpu time ratio %.2f\n", ratio, targets.ratio,
+                        ratio <= targets.ratio ? "met" : "MISSED", median(program.cpu) / median(isqlCpu));
+            std::printf("  peak RSS:    %.1f MB (target at most %.0f MB): %s\n", program.peakMb, targets.peakMb,
+                        program.peakMb <= targets.peakMb ? "met" : "MISSED");
+        }
+        if (programs.size() > 1) {
+            std::printf("files:         zeruba-export and baseline byte for byte the same in every run\n");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench-export: %s\n", e.what());
         result = 1;

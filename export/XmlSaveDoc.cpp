@@ -2,6 +2,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 #include "text/Cp932.h"
 
 #include <libxml/tree.h>
@@ -156,8 +157,20 @@ private:
     std::size_t m_capacity = 0;
 };
 
+XmlName::XmlName(std::string_view name) : m_text(name) {
+    requireName(name, "name");
+    try {
+        m_encoded = isAscii(name) ? std::string(name) : text::toCp932(name);
+    } catch (const text::EncodingError& e) {
+        throw std::invalid_argument("TXmlSaveDoc: the name \"" + std::string(name) +
+                                    "\" cannot be written in Shift_JIS: " + e.what());
+    }
+    m_startTag = "<" + m_encoded + ">";
+    m_endTag = "</" + m_encoded + ">";
+}
+
 TXmlSaveDoc::TXmlSaveDoc(std::string_view version, std::string_view encoding, std::string_view standalone)
-    : m_buffer(std::make_unique<Buffer>()) {
+    : m_buffer(std::make_unique<Buffer>()), m_out(m_buffer.get()) {
     if (!isVersionText(version)) {
         throw std::invalid_argument("TXmlSaveDoc: unsupported XML version \"" + std::string(version) + "\"");
     }
@@ -233,9 +246,117 @@ void TXmlSaveDoc::AddTextNode(XmlElement parent, std::string_view name, std::str
     beginOperation(parent.isNull() ? kRootId : parent.m_id);
     const StartTag start = appendStartTag(name, attrName, attrValue, {});
     appendContent(text, false, name, {});
-    m_buffer->append("</");
-    m_buffer->appendOwn(start.begin + 1, start.nameLength);
-    m_buffer->append('>');
+    m_out->append("</");
+    m_out->appendOwn(start.begin + 1, start.nameLength);
+    m_out->append('>');
+    endOperation();
+}
+
+XmlElement TXmlSaveDoc::AddNode(XmlElement parent, const XmlName& name, const XmlName& attrName,
+                                std::string_view attrValue) {
+    beginOperation(parent);
+    const std::size_t begin = m_out->size();
+    m_out->append('<');
+    m_out->append(name.m_encoded);
+    m_out->append(' ');
+    m_out->append(attrName.m_encoded);
+    m_out->append("=\"");
+    appendContent(attrValue, true, name.m_text, attrName.m_text);
+    m_out->append("\">");
+    const XmlElement element = openElement(StartTag{begin, name.m_encoded.size()});
+    endOperation();
+    return element;
+}
+
+void TXmlSaveDoc::AddTextNode(XmlElement parent, const XmlName& name, std::string_view text) {
+    beginOperation(parent);
+    m_out->append(name.m_startTag);
+    appendContent(text, false, name.m_text, {});
+    m_out->append(name.m_endTag);
+    endOperation();
+}
+
+XmlMark TXmlSaveDoc::Mark() const {
+    XmlMark mark;
+    mark.m_bytes = byteSize();
+    mark.m_open = m_open;
+    mark.m_hasRoot = m_hasRoot;
+    mark.m_firstFailure = m_firstFailure;
+    return mark;
+}
+
+void TXmlSaveDoc::RollBackTo(const XmlMark& mark) {
+    if (m_closed) {
+        throw std::logic_error("TXmlSaveDoc: the document has been saved to its file and is closed");
+    }
+    if (mark.m_bytes == 0 || mark.m_bytes > byteSize()) {
+        throw std::logic_error("TXmlSaveDoc: the mark lies beyond the end of the document");
+    }
+    // Elements completed since the mark had their end tags written after it: with those
+    // bytes gone they are open again.
+    m_open = mark.m_open;
+    m_hasRoot = mark.m_hasRoot;
+    m_firstFailure = mark.m_firstFailure;
+    m_aside = Aside::None;
+    m_out = m_buffer.get();
+    m_asideBuffer.reset();
+    m_asideFile.reset();
+    m_asideFailure.clear();
+    const std::uint64_t spooled = m_spool ? m_spool->bytesWritten() : 0;
+    if (mark.m_bytes >= spooled) {
+        m_buffer->truncate(static_cast<std::size_t>(mark.m_bytes - spooled));
+    } else {
+        m_buffer->truncate(0);
+        m_spool->truncate(mark.m_bytes);
+    }
+}
+
+void TXmlSaveDoc::BeginAside(XmlElement parent) {
+    if (m_aside != Aside::None) {
+        throw std::logic_error("TXmlSaveDoc: a part is set aside already");
+    }
+    beginOperation(parent);
+    m_asideParent = m_open.back().id;
+    m_asideDepth = m_open.size();
+    m_asideBuffer = std::make_unique<Buffer>();
+    m_asideFailure.clear();
+    m_out = m_asideBuffer.get();
+    m_aside = Aside::Building;
+}
+
+void TXmlSaveDoc::EndAside() {
+    if (m_aside != Aside::Building) {
+        throw std::logic_error("TXmlSaveDoc: no part is being set aside");
+    }
+    while (m_open.size() > m_asideDepth) {
+        const OpenElement& e = m_open.back();
+        appendEndTag(std::string_view(e.tag).substr(0, e.nameLength));
+        m_open.pop_back();
+    }
+    m_out = m_buffer.get();
+    m_aside = Aside::Held;
+}
+
+void TXmlSaveDoc::InsertAside() {
+    if (m_aside != Aside::Held) {
+        throw std::logic_error("TXmlSaveDoc: no part has been set aside");
+    }
+    beginOperation(m_asideParent);
+    if (m_asideFile) {
+        m_asideFile->write(m_asideBuffer->view());
+        m_spool->write(m_buffer->view());
+        m_buffer->truncate(0);
+        m_spool->writeFrom(m_asideFile->fd(), m_asideFile->size());
+    } else {
+        m_buffer->append(m_asideBuffer->view());
+    }
+    if (m_firstFailure.empty()) {
+        m_firstFailure = std::move(m_asideFailure);
+    }
+    m_aside = Aside::None;
+    m_asideBuffer.reset();
+    m_asideFile.reset();
+    m_asideFailure.clear();
     endOperation();
 }
 
@@ -246,6 +367,9 @@ void TXmlSaveDoc::SaveToFile(const std::string& path) {
     if (m_spool && path != m_spool->path()) {
         throw std::logic_error("TXmlSaveDoc: the document is spooled to " + m_spool->path() +
                                " and cannot be saved to " + path);
+    }
+    if (m_aside != Aside::None) {
+        throw std::logic_error("TXmlSaveDoc: a part set aside has not been inserted");
     }
     if (!m_firstFailure.empty()) {
         throw XmlSaveError(m_firstFailure);
@@ -282,6 +406,9 @@ void TXmlSaveDoc::SpoolTo(const std::string& path) {
     if (m_spool || m_closed) {
         throw std::logic_error("TXmlSaveDoc: the document is spooled already");
     }
+    if (m_aside != Aside::None) {
+        throw std::logic_error("TXmlSaveDoc: a document is spooled before a part is set aside");
+    }
     m_spool =
         std::make_unique<platform::AtomicFileWriter>(path, std::nullopt, platform::AtomicFileWriter::Mode::Background);
     m_spool->write(m_buffer->view());
@@ -294,11 +421,11 @@ std::size_t TXmlSaveDoc::byteSize() const {
 
 void TXmlSaveDoc::appendName(std::string_view name, const char* what) {
     if (isAscii(name)) {
-        m_buffer->append(name);
+        m_out->append(name);
         return;
     }
     try {
-        m_buffer->append(text::toCp932(name));
+        m_out->append(text::toCp932(name));
     } catch (const text::EncodingError& e) {
         noteFailure(name, {}, std::string("the ") + what + " cannot be written: " + e.what());
     }
@@ -315,7 +442,7 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
         while (j < n && isPlainByte(static_cast<unsigned char>(text[j]))) {
             ++j;
         }
-        m_buffer->append(text.substr(i, j - i));
+        m_out->append(text.substr(i, j - i));
         if (j == n) {
             break;
         }
@@ -328,7 +455,7 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
                 ++k;
             }
             try {
-                m_buffer->append(text::toCp932(text.substr(j, k - j)));
+                m_out->append(text::toCp932(text.substr(j, k - j)));
             } catch (const text::EncodingError& e) {
                 noteFailure(elementName, attrName, e.what());
             }
@@ -337,21 +464,21 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
         }
         // EscapeText's entity, escaped once more by the writer.
         if (const std::string_view name = entityName(static_cast<char>(c)); !name.empty()) {
-            m_buffer->append("&amp;");
-            m_buffer->append(name);
-            m_buffer->append(';');
+            m_out->append("&amp;");
+            m_out->append(name);
+            m_out->append(';');
             i = j + 1;
             continue;
         }
         switch (c) {
         case '\t':
-            m_buffer->append(attribute ? "&#9;" : "\t");
+            m_out->append(attribute ? "&#9;" : "\t");
             break;
         case '\n':
-            m_buffer->append(attribute ? "&#10;" : "\n");
+            m_out->append(attribute ? "&#10;" : "\n");
             break;
         case '\r':
-            m_buffer->append("&#13;");
+            m_out->append("&#13;");
             break;
         default: {
             char code[8];
@@ -367,38 +494,38 @@ void TXmlSaveDoc::appendContent(std::string_view text, bool attribute, std::stri
 
 TXmlSaveDoc::StartTag TXmlSaveDoc::appendStartTag(std::string_view name, std::string_view attrName,
                                                   std::string_view attrValue, std::string_view nameSpace) {
-    const std::size_t begin = m_buffer->size();
-    m_buffer->append('<');
+    const std::size_t begin = m_out->size();
+    m_out->append('<');
     appendName(name, "element name");
-    const std::size_t nameLength = m_buffer->size() - begin - 1;
+    const std::size_t nameLength = m_out->size() - begin - 1;
     if (!nameSpace.empty()) {
-        m_buffer->append(" xmlns=\"");
+        m_out->append(" xmlns=\"");
         appendContent(nameSpace, true, name, "xmlns");
-        m_buffer->append('"');
+        m_out->append('"');
     }
     if (!attrName.empty()) {
-        m_buffer->append(' ');
+        m_out->append(' ');
         appendName(attrName, "attribute name");
-        m_buffer->append("=\"");
+        m_out->append("=\"");
         appendContent(attrValue, true, name, attrName);
-        m_buffer->append('"');
+        m_out->append('"');
     }
-    m_buffer->append('>');
+    m_out->append('>');
     return StartTag{begin, nameLength};
 }
 
 // Makes the element whose start tag was just written the innermost open one. Its tag
 // is kept with it: the buffer may have gone to the file before the end tag is due.
 XmlElement TXmlSaveDoc::openElement(const StartTag& start) {
-    const std::string_view tag = m_buffer->view(start.begin + 1, m_buffer->size() - start.begin - 2);
+    const std::string_view tag = m_out->view(start.begin + 1, m_out->size() - start.begin - 2);
     m_open.push_back(OpenElement{++m_lastId, std::string(tag), start.nameLength});
     return XmlElement(m_lastId);
 }
 
 void TXmlSaveDoc::appendEndTag(std::string_view name) {
-    m_buffer->append("</");
-    m_buffer->append(name);
-    m_buffer->append('>');
+    m_out->append("</");
+    m_out->append(name);
+    m_out->append('>');
 }
 
 // Checks that the document takes elements under parentId and writes the end tags of
@@ -417,6 +544,9 @@ void TXmlSaveDoc::beginOperation(std::uint32_t parentId) {
                                "one of its ancestors has been added); children must be added in document order");
     }
     const auto keep = static_cast<std::size_t>(m_open.rend() - it);
+    if (m_aside == Aside::Building && keep < m_asideDepth) {
+        throw std::logic_error("TXmlSaveDoc: an element set aside goes under the part's parent element");
+    }
     while (m_open.size() > keep) {
         const OpenElement& e = m_open.back();
         appendEndTag(std::string_view(e.tag).substr(0, e.nameLength));
@@ -424,16 +554,30 @@ void TXmlSaveDoc::beginOperation(std::uint32_t parentId) {
     }
 }
 
-// Hands a spooled document's buffer to its file once a piece has piled up.
+void TXmlSaveDoc::beginOperation(XmlElement parent) {
+    beginOperation(parent.isNull() ? kRootId : parent.m_id);
+}
+
+// Hands a spooled document's buffer to its file once a piece has piled up; a part set
+// aside goes to its scratch file.
 void TXmlSaveDoc::endOperation() {
-    if (m_spool && m_buffer->size() >= kSpoolPiece) {
-        m_spool->write(m_buffer->view());
-        m_buffer->truncate(0);
+    if (!m_spool || m_out->size() < kSpoolPiece) {
+        return;
     }
+    if (m_out == m_buffer.get()) {
+        m_spool->write(m_buffer->view());
+    } else {
+        if (!m_asideFile) {
+            m_asideFile = std::make_unique<platform::ScratchFile>(platform::parentDir(m_spool->temporaryPath()));
+        }
+        m_asideFile->write(m_out->view());
+    }
+    m_out->truncate(0);
 }
 
 void TXmlSaveDoc::noteFailure(std::string_view elementName, std::string_view attrName, const std::string& reason) {
-    if (!m_firstFailure.empty()) {
+    std::string& firstFailure = m_aside == Aside::Building ? m_asideFailure : m_firstFailure;
+    if (!firstFailure.empty()) {
         return;
     }
     std::string path = openPath();
@@ -441,9 +585,9 @@ void TXmlSaveDoc::noteFailure(std::string_view elementName, std::string_view att
         path += '/';
     }
     path += elementName;
-    m_firstFailure = (attrName.empty() ? "The text of the element "
-                                       : "The attribute " + std::string(attrName) + " of the element ") +
-                     path + " cannot be saved in Shift_JIS: " + reason + ".";
+    firstFailure = (attrName.empty() ? "The text of the element "
+                                     : "The attribute " + std::string(attrName) + " of the element ") +
+                   path + " cannot be saved in Shift_JIS: " + reason + ".";
 }
 
 // The open elements from the document element down, each with its attributes, for

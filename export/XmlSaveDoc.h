@@ -28,6 +28,12 @@
 // a tab, line feed or carriage return in an attribute value, is written as a character reference so that a reader
 // obtains it as it was (XML readers would otherwise normalise it).
 //
+// Large documents: an element name written many times (the columns of a schedule) is
+// checked and encoded once as an XmlName; Mark and RollBackTo take back what a failed
+// step added; a part built before the part that precedes it in the file is set aside
+// (BeginAside ... EndAside, put in its place by InsertAside), in a scratch file beside
+// the spooled file.
+//
 // Layout: the declaration, a CR LF, the elements without any whitespace between them,
 // and a CR LF after the document element. An element without content is written as a
 // start and end tag pair.
@@ -42,7 +48,8 @@
 
 namespace zeruba::platform {
 class AtomicFileWriter;
-}
+class ScratchFile;
+} // namespace zeruba::platform
 
 namespace zeruba::exporting {
 
@@ -58,6 +65,41 @@ private:
     friend class TXmlSaveDoc;
     constexpr explicit XmlElement(std::uint32_t id) : m_id(id) {}
     std::uint32_t m_id = 0;
+};
+
+// An element or attribute name checked and encoded once, for a name written many
+// times: writing it is a copy of its bytes. std::invalid_argument when the name is not
+// an XML name or code page 932 cannot hold it.
+class XmlName {
+public:
+    explicit XmlName(std::string_view name);
+    const std::string& text() const { return m_text; }
+
+private:
+    friend class TXmlSaveDoc;
+    std::string m_text;     // as given (UTF-8)
+    std::string m_encoded;  // code page 932
+    std::string m_startTag; // "<NAME>"
+    std::string m_endTag;   // "</NAME>"
+};
+
+namespace detail {
+// An element whose end tag has not been written yet.
+struct XmlOpenElement {
+    std::uint32_t id;
+    std::string tag; // the start tag as written, without '<' and '>'
+    std::size_t nameLength;
+};
+} // namespace detail
+
+// A point of a document that it can be taken back to (TXmlSaveDoc::Mark).
+class XmlMark {
+private:
+    friend class TXmlSaveDoc;
+    std::uint64_t m_bytes = 0;
+    std::vector<detail::XmlOpenElement> m_open;
+    bool m_hasRoot = false;
+    std::string m_firstFailure;
 };
 
 // The document cannot be saved: a text it cannot hold, or no document element.
@@ -94,6 +136,30 @@ public:
     void AddTextNode(XmlElement parent, std::string_view name, std::string_view text, std::string_view attrName = {},
                      std::string_view attrValue = {});
 
+    // As AddNode and AddTextNode, with names checked and encoded before (the element of
+    // AddTextNode gets no attribute).
+    XmlElement AddNode(XmlElement parent, const XmlName& name, const XmlName& attrName, std::string_view attrValue);
+    void AddTextNode(XmlElement parent, const XmlName& name, std::string_view text);
+
+    // The document as it stands. RollBackTo(mark) takes back everything added since
+    // (bytes, elements, a part set aside, a text noted as unsavable): the elements open
+    // at the mark are open again. A spooled document's file is cut back as well
+    // (platform::FileWriteError when that fails). The mark must be of this document
+    // (std::logic_error when it lies beyond its end).
+    XmlMark Mark() const;
+    void RollBackTo(const XmlMark& mark);
+
+    // A part that belongs further on in the file than what is built next: the elements
+    // added between BeginAside(parent) and EndAside() (children of parent and their
+    // descendants only) are set aside, and InsertAside() writes them as parent's next
+    // children. Meanwhile parent's other children are added as usual. One part at a
+    // time; an unspooled document keeps it in memory, a spooled one in a scratch file
+    // beside its file. A text noted as unsavable in the part counts from the place it
+    // is inserted at. Misuse is std::logic_error.
+    void BeginAside(XmlElement parent);
+    void EndAside();
+    void InsertAside();
+
     // Writes the document to path, replacing an existing file atomically (temporary file
     // in the same folder, flushed, renamed): on any failure the old file stays as it was
     // and no partial file is left. Throws XmlSaveError (see above) before writing
@@ -112,20 +178,18 @@ public:
     // that notices it, and again from SaveToFile. Once per document.
     void SpoolTo(const std::string& path);
 
-    // Bytes of the document written so far (without the end tags of open elements).
+    // Bytes of the document written so far (without the end tags of open elements and
+    // without a part set aside).
     std::size_t byteSize() const;
 
 private:
-    struct OpenElement {
-        std::uint32_t id;
-        std::string tag; // the start tag as written, without '<' and '>'
-        std::size_t nameLength;
-    };
+    using OpenElement = detail::XmlOpenElement;
     struct StartTag {
         std::size_t begin; // offset of the '<' in the buffer
         std::size_t nameLength;
     };
     class Buffer;
+    enum class Aside { None, Building, Held };
 
     void appendName(std::string_view name, const char* what);
     void appendContent(std::string_view text, bool attribute, std::string_view elementName, std::string_view attrName);
@@ -134,17 +198,26 @@ private:
     XmlElement openElement(const StartTag& start);
     void appendEndTag(std::string_view name);
     void beginOperation(std::uint32_t parentId);
+    void beginOperation(XmlElement parent);
     void endOperation();
     void noteFailure(std::string_view elementName, std::string_view attrName, const std::string& reason);
     std::string openPath() const;
 
-    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<Buffer> m_buffer; // the document in file order
+    Buffer* m_out;                    // where elements go: m_buffer, or m_asideBuffer
     std::unique_ptr<platform::AtomicFileWriter> m_spool;
     bool m_closed = false; // a spooled document after its save
     std::vector<OpenElement> m_open;
     std::uint32_t m_lastId = 0;
     bool m_hasRoot = false;
     std::string m_firstFailure;
+    // The part set aside.
+    Aside m_aside = Aside::None;
+    std::uint32_t m_asideParent = 0;
+    std::size_t m_asideDepth = 0; // open elements down to the parent
+    std::unique_ptr<Buffer> m_asideBuffer;
+    std::unique_ptr<platform::ScratchFile> m_asideFile;
+    std::string m_asideFailure;
 };
 
 } // namespace zeruba::exporting

@@ -666,6 +666,17 @@ int Query::recordCount() const {
     return static_cast<int>(m_d->rows.size());
 }
 
+void Query::setUnidirectional(bool unidirectional) {
+    if (m_d->isOpen) {
+        throw std::logic_error("the fetching of an open query cannot change: " + m_d->text());
+    }
+    m_d->buffered = !unidirectional;
+}
+
+bool Query::unidirectional() const {
+    return !m_d->buffered;
+}
+
 Statement::Statement(Database& database, Transaction& transaction) : Command(database, transaction, false) {}
 
 } // namespace zeruba::fb

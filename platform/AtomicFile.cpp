@@ -370,6 +370,75 @@ void AtomicFileWriter::write(std::string_view bytes) {
     m_changed.notify_all();
 }
 
+void AtomicFileWriter::truncate(std::uint64_t size) {
+    if (m_done) {
+        throw std::logic_error("AtomicFileWriter: " + m_path + " has been committed already");
+    }
+    if (size > m_bytes) {
+        throw std::logic_error("AtomicFileWriter: " + m_path + " is shorter than the size to cut it to");
+    }
+    const bool background = m_thread.joinable();
+    stopWriter();
+    if (m_error == 0 &&
+        (::ftruncate(m_fd, static_cast<off_t>(size)) != 0 || ::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0)) {
+        m_error = errno;
+    }
+    m_bytes = size;
+    if (background) {
+        startWriter();
+    }
+    throwIfFailed();
+}
+
+void AtomicFileWriter::writeFrom(int fd, std::uint64_t length) {
+    if (m_done) {
+        throw std::logic_error("AtomicFileWriter: " + m_path + " has been committed already");
+    }
+    const bool background = m_thread.joinable();
+    stopWriter();
+    loff_t from = 0;
+    const auto end = static_cast<loff_t>(length);
+    bool copyInKernel = true;
+    std::string piece;
+    while (m_error == 0 && from < end) {
+        const auto want = static_cast<std::size_t>(end - from);
+        if (copyInKernel) {
+            const ssize_t n = ::copy_file_range(fd, &from, m_fd, nullptr, want, 0);
+            if (n > 0) {
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                copyInKernel = false;
+                continue;
+            }
+            m_error = n < 0 ? errno : EIO; // n == 0: the file ended early
+            break;
+        }
+        piece.resize(std::min<std::size_t>(want, kQueueLimit));
+        const ssize_t n = ::pread(fd, piece.data(), piece.size(), from);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            m_error = n < 0 ? errno : EIO;
+            break;
+        }
+        if (!writeAll(m_fd, std::string_view(piece).substr(0, static_cast<std::size_t>(n)))) {
+            m_error = errno;
+            break;
+        }
+        from += n;
+    }
+    m_bytes += static_cast<std::uint64_t>(from);
+    if (background) {
+        startWriter();
+    }
+    throwIfFailed();
+}
+
 void AtomicFileWriter::commit() {
     if (m_done) {
         throw std::logic_error("AtomicFileWriter: " + m_path + " has been committed already");
@@ -446,6 +515,7 @@ void AtomicFileWriter::writerLoop() {
     }
 }
 
+// Lets the thread write what is queued and end.
 void AtomicFileWriter::stopWriter() {
     if (!m_thread.joinable()) {
         return;
@@ -456,6 +526,17 @@ void AtomicFileWriter::stopWriter() {
     }
     m_changed.notify_all();
     m_thread.join();
+    m_closing = false;
+}
+
+void AtomicFileWriter::startWriter() {
+    try {
+        m_thread = std::thread(&AtomicFileWriter::writerLoop, this);
+    } catch (const std::system_error& e) {
+        if (m_error == 0) {
+            m_error = e.code().value();
+        }
+    }
 }
 
 void AtomicFileWriter::fail(int error) {
@@ -474,6 +555,40 @@ void AtomicFileWriter::throwIfFailed() {
     if (m_error != 0) {
         throwWriteError(m_path, m_error);
     }
+}
+
+ScratchFile::ScratchFile(const std::string& dir) : m_dir(dir) {
+    const std::string folder = dir.empty() ? "." : dir;
+    m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd >= 0) {
+        return;
+    }
+    // File systems without unnamed files: a named one, removed at once.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = joinPath(folder, ".scratch." + std::to_string(getpid()) + "." + randomPart());
+        m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            ::unlink(name.c_str());
+            return;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    throwWriteError(joinPath(folder, ".scratch"), errno);
+}
+
+ScratchFile::~ScratchFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void ScratchFile::write(std::string_view bytes) {
+    if (!writeAll(m_fd, bytes)) {
+        throwWriteError(joinPath(m_dir.empty() ? "." : m_dir, ".scratch"), errno);
+    }
+    m_size += bytes.size();
 }
 
 std::optional<std::string> readFileIfExists(const std::string& path) {

@@ -83,11 +83,18 @@ public:
     const std::string& temporaryPath() const { return m_temp; }
     // Bytes handed to write() so far.
     std::uint64_t bytesWritten() const { return m_bytes; }
+    // Takes back what was written after the first size bytes (at most bytesWritten()):
+    // the file is cut there and the next write continues from it.
+    void truncate(std::uint64_t size);
+    // Appends the first length bytes of the file open as fd (read from its start, its own
+    // offset untouched), copied by the kernel where it can.
+    void writeFrom(int fd, std::uint64_t length);
 
 private:
     void createTemporaryFile(const std::string& dir, const std::string& stem, mode_t createMode);
     void writerLoop();
     void stopWriter();
+    void startWriter();
     [[noreturn]] void fail(int error);
     void throwIfFailed();
 
@@ -105,6 +112,27 @@ private:
     std::string m_queue;
     bool m_closing = false;
     int m_error = 0; // errno of the first failed write
+};
+
+// An unnamed file in a folder, for bytes written now and read back later (a part of a
+// document that goes to its place after what is built next). It has no name from the
+// start where the file system allows (O_TMPFILE), else its name is removed at once; it
+// is gone with its descriptor, also when the process is killed. Throws FileWriteError.
+class ScratchFile {
+public:
+    explicit ScratchFile(const std::string& dir);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    void write(std::string_view bytes);
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    std::string m_dir; // for messages
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
 };
 
 // Reads a whole file; throws FileWriteError (despite the name, the same I/O error type)

@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -122,6 +123,46 @@ void appendUtf8(std::string& out, UChar32 codePoint) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
+// The CP932 bytes of one code point as the converter gives them; false when CP932
+// cannot hold it.
+bool convertToCp932(UChar32 codePoint, char (&bytes)[8], int32_t& length) {
+    UChar units[U16_MAX_LENGTH];
+    int32_t unitCount = 0;
+    U16_APPEND_UNSAFE(units, unitCount, codePoint);
+    UErrorCode status = U_ZERO_ERROR;
+    length = ucnv_fromUChars(converter(), bytes, sizeof bytes, units, unitCount, &status);
+    // The stop callback lets a default-ignorable code point (soft hyphen, zero-width
+    // space, joiners) through as no bytes at all. Text written to a database or a file
+    // must not lose characters silently, so that counts as unmappable too.
+    return U_SUCCESS(status) && length > 0;
+}
+
+// The CP932 form of the code points of the Basic Multilingual Plane, taken from the
+// converter the first time a thread meets each one and then looked up: every CP932
+// character is one of them. An entry is 0 while unknown, kNotInCp932, 0x100 + the byte
+// of a single-byte character, or the byte pair of a double-byte one (0x8140-0xFCFC).
+constexpr std::uint16_t kNotInCp932 = 1;
+constexpr std::uint16_t kSingleByte = 0x100;
+using EncodeTable = std::array<std::uint16_t, 0x10000>;
+
+std::uint16_t cp932Code(UChar32 codePoint) {
+    thread_local const std::unique_ptr<EncodeTable> tTable = std::make_unique<EncodeTable>();
+    std::uint16_t& code = (*tTable)[static_cast<std::size_t>(codePoint)];
+    if (code == 0) {
+        char bytes[8];
+        int32_t length = 0;
+        if (!convertToCp932(codePoint, bytes, length) || length > 2) {
+            code = kNotInCp932;
+        } else if (length == 1) {
+            code = static_cast<std::uint16_t>(kSingleByte + static_cast<unsigned char>(bytes[0]));
+        } else {
+            code = static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[0]) << 8 |
+                                              static_cast<unsigned char>(bytes[1]));
+        }
+    }
+    return code;
+}
+
 // Appends the CP932 bytes of one code point; false when CP932 cannot hold it.
 bool appendCp932(std::string& out, UChar32 codePoint) {
     if (codePoint == kInvalid) {
@@ -131,24 +172,36 @@ bool appendCp932(std::string& out, UChar32 codePoint) {
         out.push_back(static_cast<char>(codePoint));
         return true;
     }
-    UChar units[U16_MAX_LENGTH];
-    int32_t unitCount = 0;
-    U16_APPEND_UNSAFE(units, unitCount, codePoint);
-    char bytes[8];
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter(), bytes, sizeof bytes, units, unitCount, &status);
-    // The stop callback lets a default-ignorable code point (soft hyphen, zero-width
-    // space, joiners) through as no bytes at all. Text written to a database or a file
-    // must not lose characters silently, so that counts as unmappable too.
-    if (U_FAILURE(status) || length <= 0) {
+    if (codePoint > 0xFFFF) {
+        char bytes[8];
+        int32_t length = 0;
+        if (!convertToCp932(codePoint, bytes, length)) {
+            return false;
+        }
+        out.append(bytes, static_cast<std::size_t>(length));
+        return true;
+    }
+    const std::uint16_t code = cp932Code(codePoint);
+    if (code == kNotInCp932) {
         return false;
     }
-    out.append(bytes, static_cast<std::size_t>(length));
+    if (code < 0x200) {
+        out.push_back(static_cast<char>(code - kSingleByte));
+    } else {
+        out.push_back(static_cast<char>(code >> 8));
+        out.push_back(static_cast<char>(code & 0xFF));
+    }
     return true;
 }
 
 // Width in CP932 bytes of one character; 1 for one CP932 cannot hold.
 int widthOf(UChar32 codePoint) {
+    if (codePoint >= 0 && codePoint < 0x80) {
+        return 1;
+    }
+    if (codePoint >= 0x80 && codePoint <= 0xFFFF) {
+        return cp932Code(codePoint) >= 0x200 ? 2 : 1;
+    }
     std::string bytes;
     return appendCp932(bytes, codePoint) ? static_cast<int>(bytes.size()) : 1;
 }

@@ -9,6 +9,7 @@
 #include "fb/Query.h"
 #include "fb/Transaction.h"
 #include "fb/TransactionScope.h"
+#include "platform/AtomicFile.h"
 #include "platform/Interaction.h"
 
 #include <optional>
@@ -42,6 +43,7 @@ const std::array<ScheduleInfo, kScheduleCount> kSchedules{{
 
 constexpr std::string_view kLeaseRemarkUpper = "LEASE_BIKOU_UP";
 constexpr std::string_view kLeaseRemarkLower = "LEASE_BIKOU_DW";
+constexpr std::string_view kLineAttribute = "line";
 
 constexpr const char* kDatabaseErrorTitle = "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ";
 constexpr const char* kExceptionTitle = "例外エラー";
@@ -54,16 +56,20 @@ const ScheduleInfo& scheduleInfo(int schedule) {
 }
 
 // Closes the shared query however the builder leaves, so that its next user finds it
-// closed.
+// closed and fetching as it did before.
 class QueryCloser {
 public:
-    explicit QueryCloser(fb::Query& query) : m_query(query) {}
-    ~QueryCloser() { m_query.close(); }
+    explicit QueryCloser(fb::Query& query) : m_query(query), m_unidirectional(query.unidirectional()) {}
+    ~QueryCloser() {
+        m_query.close();
+        m_query.setUnidirectional(m_unidirectional);
+    }
     QueryCloser(const QueryCloser&) = delete;
     QueryCloser& operator=(const QueryCloser&) = delete;
 
 private:
     fb::Query& m_query;
+    bool m_unidirectional;
 };
 
 void showBuildFailure(const char* title, const std::string& message) {
@@ -92,15 +98,27 @@ std::string THojinZeiGenka19DataMake::RowNodeName(int schedule, int part) const 
     }
 }
 
-const TScheduleRows& THojinZeiGenka19DataMake::scheduleRows(int schedule) const {
+std::size_t THojinZeiGenka19DataMake::rowCount(int schedule) const {
     scheduleInfo(schedule);
-    return m_schedules[static_cast<std::size_t>(schedule - 1)];
+    return m_rowCounts[static_cast<std::size_t>(schedule - 1)];
 }
 
-template <typename MakeRow> void THojinZeiGenka19DataMake::buildSchedule(int schedule, Method method, MakeRow makeRow) {
+template <typename MakeRow>
+XmlElement THojinZeiGenka19DataMake::buildSchedule(int schedule, Method method, MakeRow makeRow) {
+    if (m_document == nullptr) {
+        throw std::logic_error("the depreciation schedules are built while Execute writes the document");
+    }
     const ScheduleInfo& info = scheduleInfo(schedule);
-    TScheduleRows& rows = m_schedules[static_cast<std::size_t>(schedule - 1)];
-    rows.reset(info.columns);
+    std::size_t& rows = m_rowCounts[static_cast<std::size_t>(schedule - 1)];
+    rows = 0;
+    // The names of the schedule, checked and encoded once for all of its rows.
+    const XmlName rowName(info.rowElement);
+    const XmlName lineName(kLineAttribute);
+    std::vector<XmlName> columns;
+    columns.reserve(info.columns.size());
+    for (const std::string_view column : info.columns) {
+        columns.emplace_back(column);
+    }
 
     fb::Query& query = m_source.query;
     QueryCloser closer(query);
@@ -112,17 +130,33 @@ template <typename MakeRow> void THojinZeiGenka19DataMake::buildSchedule(int sch
         query.setDate("KIKAN1", m_source.context.KISHU);
         query.setDate("KIKAN2", m_source.context.KIMATU);
     }
+    query.setUnidirectional(true);
     query.open();
+    TXmlSaveDoc& document = *m_document;
+    XmlElement form;
     const TAssetReader reader(query);
     for (; !query.atEnd(); query.next()) {
-        rows.append(makeRow(reader.read()));
+        const TScheduleRow texts = makeRow(reader.read());
+        if (texts.size() != columns.size()) {
+            throw std::logic_error("schedule row with " + std::to_string(texts.size()) + " texts for " +
+                                   std::to_string(columns.size()) + " columns");
+        }
+        if (form.isNull()) {
+            form = document.AddNode(m_data, info.formElement);
+        }
+        ++rows;
+        const XmlElement row = document.AddNode(form, rowName, lineName, std::to_string(rows));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            document.AddTextNode(row, columns[c], texts[c]);
+        }
         if (m_source.onAssetRead) {
             m_source.onAssetRead();
         }
     }
-    if (!rows.empty()) {
+    if (rows != 0) {
         m_resultCode = kResultRowsBuilt;
     }
+    return form;
 }
 
 void THojinZeiGenka19DataMake::MakeTeigakuData() {
@@ -136,8 +170,14 @@ void THojinZeiGenka19DataMake::MakeTeirituData() {
 }
 
 void THojinZeiGenka19DataMake::MakeLeaseData() {
-    buildSchedule(kLeaseSchedule, Method::Lease,
-                  [this](const TAssetRecord& asset) { return makeLeaseRow(asset, m_source.context); });
+    const XmlElement form = buildSchedule(kLeaseSchedule, Method::Lease, [this](const TAssetRecord& asset) {
+        return makeLeaseRow(asset, m_source.context);
+    });
+    if (!form.isNull()) {
+        const XmlElement other = m_document->AddNode(form, RowNodeName(kLeaseSchedule, 1));
+        m_document->AddTextNode(other, kLeaseRemarkUpper, "");
+        m_document->AddTextNode(other, kLeaseRemarkLower, "");
+    }
 }
 
 void THojinZeiGenka19DataMake::MakeKintouData() {
@@ -151,76 +191,71 @@ void THojinZeiGenka19DataMake::MakeShougakuData() {
 }
 
 void THojinZeiGenka19DataMake::MakeIkkatuData() {
-    m_ikkatuTotals.clear();
     fb::Currency total;
-    buildSchedule(kIkkatuSchedule, Method::LumpSum, [&total](const TAssetRecord& asset) {
+    const XmlElement form = buildSchedule(kIkkatuSchedule, Method::LumpSum, [&total](const TAssetRecord& asset) {
         total += asset.KISOKIN;
         return makeIkkatuRow(asset);
     });
-    if (!m_schedules[kIkkatuSchedule - 1].empty()) {
-        m_ikkatuTotals = makeIkkatuTotals(total, m_source.context.SDAI_HASUU1);
+    if (!form.isNull()) {
+        const TScheduleRow totals = makeIkkatuTotals(total, m_source.context.SDAI_HASUU1);
+        const XmlElement element = m_document->AddNode(form, RowNodeName(kIkkatuSchedule, 1));
+        for (std::size_t c = 0; c < ikkatuTouki::kColumnCount; ++c) {
+            m_document->AddTextNode(element, ikkatuTouki::kColumnNames[c], totals.at(c));
+        }
     }
 }
 
 std::int32_t THojinZeiGenka19DataMake::Execute(TXmlSaveDoc& document) {
     m_resultCode = kResultNoAsset;
+    m_rowCounts = {};
+    const XmlMark before = document.Mark();
     // Made inside the try, so that a failing start shows the database box too.
     std::optional<fb::TransactionScope> scope;
+    // Whatever the outcome, the document is no longer this builder's to write.
+    struct Release {
+        THojinZeiGenka19DataMake& maker;
+        ~Release() {
+            maker.m_document = nullptr;
+            maker.m_data = XmlElement();
+        }
+    } release{*this};
+    const auto fail = [&](const char* title, const std::string& message) {
+        if (scope) {
+            scope->commitAfterFailure();
+        }
+        m_resultCode = kResultBuildFailed;
+        document.RollBackTo(before);
+        showBuildFailure(title, message);
+        return m_resultCode;
+    };
     try {
         scope.emplace(m_source.transaction);
+        m_document = &document;
+        m_data = document.AddNode(XmlElement(), "DATA");
+        // Schedules 1 and 2 go to their places at once; 4 to 6 are built next but belong
+        // after schedule 3, which is built last.
         MakeTeigakuData();
         MakeTeirituData();
+        document.BeginAside(m_data);
         MakeKintouData();
         MakeShougakuData();
         MakeIkkatuData();
+        document.EndAside();
         MakeLeaseData();
+        document.InsertAside();
         scope->commit();
+    } catch (const platform::FileWriteError&) {
+        // The document's file failed, not the building.
+        if (scope) {
+            scope->commitAfterFailure();
+        }
+        throw;
     } catch (const fb::DbError& e) {
-        if (scope) {
-            scope->commitAfterFailure();
-        }
-        showBuildFailure(kDatabaseErrorTitle, e.message());
-        m_resultCode = kResultBuildFailed;
-        return m_resultCode;
+        return fail(kDatabaseErrorTitle, e.message());
     } catch (const std::exception& e) {
-        if (scope) {
-            scope->commitAfterFailure();
-        }
-        showBuildFailure(kExceptionTitle, e.what());
-        m_resultCode = kResultBuildFailed;
-        return m_resultCode;
+        return fail(kExceptionTitle, e.what());
     }
-    writeSchedules(document);
     return m_resultCode;
-}
-
-void THojinZeiGenka19DataMake::writeSchedules(TXmlSaveDoc& document) const {
-    const XmlElement data = document.AddNode(XmlElement(), "DATA");
-    for (int schedule = 1; schedule <= kScheduleCount; ++schedule) {
-        const TScheduleRows& rows = scheduleRows(schedule);
-        if (rows.empty()) {
-            continue;
-        }
-        const XmlElement form = document.AddNode(data, FormNodeName(schedule));
-        const std::string rowElement = RowNodeName(schedule, 0);
-        const std::span<const std::string_view> columns = rows.columnNames();
-        for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-            const XmlElement row = document.AddNode(form, rowElement, "line", std::to_string(r + 1));
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                document.AddTextNode(row, columns[c], rows.text(r, c));
-            }
-        }
-        if (schedule == kLeaseSchedule) {
-            const XmlElement other = document.AddNode(form, RowNodeName(schedule, 1));
-            document.AddTextNode(other, kLeaseRemarkUpper, "");
-            document.AddTextNode(other, kLeaseRemarkLower, "");
-        } else if (schedule == kIkkatuSchedule) {
-            const XmlElement totals = document.AddNode(form, RowNodeName(schedule, 1));
-            for (std::size_t c = 0; c < ikkatuTouki::kColumnCount; ++c) {
-                document.AddTextNode(totals, ikkatuTouki::kColumnNames[c], m_ikkatuTotals.at(c));
-            }
-        }
-    }
 }
 
 TDepreciationContext depreciationContext(const db::TACCINF& info, const db::TGengoArray& eras) {
@@ -246,7 +281,7 @@ std::array<std::size_t, kScheduleCount> SetDepreciationDataNode(TXmlSaveDoc& doc
     }
     std::array<std::size_t, kScheduleCount> rows{};
     for (int schedule = 1; schedule <= kScheduleCount; ++schedule) {
-        rows[static_cast<std::size_t>(schedule - 1)] = maker.scheduleRows(schedule).rowCount();
+        rows[static_cast<std::size_t>(schedule - 1)] = maker.rowCount(schedule);
     }
     return rows;
 }

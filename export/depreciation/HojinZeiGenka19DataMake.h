@@ -6,9 +6,10 @@
 // THojinZeiGenkaDataExport::SetDataNode (defined in HojinZeiGenkaDataNode.cpp) runs it
 // on the database module's shared data query with the opened data's basic information.
 //
-// THojinZeiGenka19DataMake first builds all six schedules in memory from the register
-// of the opened data, then writes them. A failure while building shows a message box
-// and leaves the document without a body; the run then saves nothing.
+// THojinZeiGenka19DataMake reads the register of the opened data through a cursor and
+// writes each asset's row as it is read, so that its memory does not grow with the
+// register. A failure while building shows a message box and takes the body back out
+// of the document; the run then saves nothing.
 //
 //   schedule  method code  form element  row element              columns
 //   1         1            HJK160119     TEIGAKU_MEISAI_19        61
@@ -18,24 +19,26 @@
 //   5         5            HJK160719     SHOUGAKU_MEISAI          15
 //   6         4            HJK160819     IKKATU_MEISAI            15, then IKKATU_TOUKI
 //
-// Build order: methods 1, 2, 3, 5, 4, 6; write order: schedules 1 to 6.
+// Build order: methods 1, 2, 3, 5, 4, 6; write order: schedules 1 to 6. Schedules 4 to 6
+// are built before schedule 3 (which asset stops a failing build depends on it) and are
+// set aside in the document until schedule 3 has been written before them.
 
 #include "export/depreciation/AssetRecord.h"
 #include "export/depreciation/ScheduleRows.h"
 
+#include "export/XmlSaveDoc.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zeruba::fb {
 class Query;
 class Transaction;
 } // namespace zeruba::fb
-
-namespace zeruba::exporting {
-class TXmlSaveDoc;
-}
 
 namespace zeruba::db {
 struct TACCINF;
@@ -68,12 +71,14 @@ public:
     THojinZeiGenka19DataMake(const THojinZeiGenka19DataMake&) = delete;
     THojinZeiGenka19DataMake& operator=(const THojinZeiGenka19DataMake&) = delete;
 
-    // Builds the six schedules inside the data transaction (started and committed here
-    // when it was not active, left alone otherwise), then adds DATA with the schedules
-    // that have rows to the document element. Returns 1 when at least one row was built,
-    // 3 when no asset was found, 16 when building failed: a database error is shown as
-    // "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ", any other error (the missing acquisition date included) as "例外エラー",
-    // and nothing is added to the document.
+    // Adds DATA to the document element and builds the six schedules into it inside the
+    // data transaction (started and committed here when it was not active, left alone
+    // otherwise); a schedule without rows writes nothing. Returns 1 when at least one row
+    // was built, 3 when no asset was found, 16 when building failed: a database error is
+    // shown as "ﾃﾞｰﾀﾍﾞｰｽ ｴﾗｰ", any other error (the missing acquisition date included) as
+    // "例外エラー", and what was added to the document is taken back out. A failure of the
+    // document's own file (platform::FileWriteError) is not a building failure: it
+    // propagates, with the transaction left as it was found.
     virtual std::int32_t Execute(TXmlSaveDoc& document);
     // Form element of schedule 1-6 ("HJK160119" ...); std::out_of_range otherwise.
     virtual std::string FormNodeName(int schedule) const;
@@ -81,8 +86,10 @@ public:
     // "IKKATU_TOUKI" for schedule 6, empty for the others; std::out_of_range otherwise.
     virtual std::string RowNodeName(int schedule, int part) const;
 
-    // The builders: each takes its column names, empties its rows, reads the assets of
-    // its method in register order and sets ResultCode to 1 when it built a row.
+    // The builders, called by Execute while it writes the document: each takes its
+    // column names, reads the assets of its method in register order, writes one row
+    // element per asset (the form element before the first) and sets ResultCode to 1 when
+    // it wrote a row.
     void MakeTeigakuData();  // schedule 1, method 1
     void MakeTeirituData();  // schedule 2, method 2
     void MakeKintouData();   // schedule 4, method 3
@@ -91,20 +98,20 @@ public:
     void MakeLeaseData();    // schedule 3, method 6
 
     std::int32_t ResultCode() const { return m_resultCode; }
-    // The rows of schedule 1-6 as built.
-    const TScheduleRows& scheduleRows(int schedule) const;
-    // The IKKATU_TOUKI texts (empty before MakeIkkatuData built a row).
-    const TScheduleRow& ikkatuTotals() const { return m_ikkatuTotals; }
+    // The rows written of schedule 1-6.
+    std::size_t rowCount(int schedule) const;
 
 private:
-    // Runs the query of a method and appends one row per asset made by makeRow.
-    template <typename MakeRow> void buildSchedule(int schedule, Method method, MakeRow makeRow);
-    void writeSchedules(TXmlSaveDoc& document) const;
+    // Runs the query of a method through a cursor and writes one row per asset made by
+    // makeRow; returns the form element (null when there was no asset).
+    template <typename MakeRow> XmlElement buildSchedule(int schedule, Method method, MakeRow makeRow);
 
     TDepreciationSource m_source;
     std::int32_t m_resultCode = kResultNoAsset;
-    std::array<TScheduleRows, kScheduleCount> m_schedules;
-    TScheduleRow m_ikkatuTotals;
+    std::array<std::size_t, kScheduleCount> m_rowCounts{};
+    // While Execute writes: the document and its DATA element.
+    TXmlSaveDoc* m_document = nullptr;
+    XmlElement m_data;
 };
 
 // The opened data's facts for the schedules, from its basic information and the

@@ -196,5 +196,38 @@ TEST(Cp932Conversion, ThreadsConvertIndependently) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Every character of the code page, met once and then again: the encoded form is looked up
+// after the first meeting, and must still be the pair of the same character, of two bytes.
+TEST(Cp932Conversion, EveryCharacterEncodesTheSameWhenMetAgain) {
+    int characters = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLeadByte(static_cast<unsigned char>(lead))) {
+            continue;
+        }
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            const std::string utf8 = fromCp932(pair);
+            if (utf8 == "  " || trail == 0x7F) {
+                continue; // no character
+            }
+            ++characters;
+            for (int meeting = 1; meeting <= 2; ++meeting) {
+                const std::string written = toCp932(utf8);
+                ASSERT_EQ(written.size(), 2u) << std::hex << lead << trail << " meeting " << meeting;
+                ASSERT_EQ(fromCp932(written), utf8) << std::hex << lead << trail << " meeting " << meeting;
+                ASSERT_EQ(cp932Width(utf8 + "ｱ"), 3) << std::hex << lead << trail;
+                ASSERT_EQ(cutToBytes(utf8 + utf8, 3), utf8) << std::hex << lead << trail;
+            }
+        }
+    }
+    // JIS X 0208 with the NEC and IBM extension rows as Windows has them.
+    EXPECT_GT(characters, 7700);
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+        const std::string katakana = fromCp932(std::string(1, static_cast<char>(b)));
+        EXPECT_EQ(toCp932(katakana + katakana), std::string(2, static_cast<char>(b)));
+        EXPECT_EQ(cp932Width(katakana), 1);
+    }
+}
+
 } // namespace
 } // namespace zeruba::text

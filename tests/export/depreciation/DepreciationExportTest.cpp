@@ -16,12 +16,17 @@
 #include "export/HojinZeiGenkaDataExport.h"
 #include "export/XmlSaveDoc.h"
 #include "fb/Currency.h"
+#include "fb/Statement.h"
+#include "fb/Transaction.h"
 #include "platform/ScriptedInteraction.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FbTestSql.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -419,7 +424,7 @@ TEST_F(DepreciationExport, CallersTransactionIsLeftActive) {
     THojinZeiGenka19DataMake maker({m_dm.IBQACC1, m_dm.IBTransactionDAT, depreciationContext(db::AccInf, {})});
     EXPECT_EQ(maker.Execute(doc), 1);
     EXPECT_TRUE(m_dm.IBTransactionDAT.isActive());
-    EXPECT_EQ(maker.scheduleRows(1).rowCount(), 1u);
+    EXPECT_EQ(maker.rowCount(1), 1u);
 
     // Also after a failed build.
     asset({.rec = 2, .kanri = "A002", .date = std::nullopt});
@@ -569,6 +574,149 @@ TEST_F(DepreciationExport, LumpSumThirdFollowsTheRoundingSetting) {
         EXPECT_EQ(xml.text("//IKKATU_TOUKI/IKKATU_TOUKI_0200"), "100000");
         EXPECT_EQ(xml.text("//IKKATU_TOUKI/IKKATU_TOUKI_0400"), third) << setting;
         EXPECT_EQ(xml.text("//IKKATU_TOUKI/IKKATU_TOUKI_0500"), third) << setting;
+    }
+}
+
+// ---- Streaming: rows go to the document as they are read -------------------------------
+
+// Appends assets REC first .. last with one prepared insert, on account 1001: methods
+// by REC (REC % 6 + 1), control numbers in REC order, acquired within the fixture's
+// period (small-amount assets are exported only then).
+void addManyAssets(fb::Database& database, int first, int last) {
+    fb::Transaction transaction(database);
+    transaction.start();
+    fb::Statement insert(database, transaction);
+    insert.add("INSERT INTO KS_SISAN (REC,KANRI,KCODE,GSHOUHOU,MEISYOU,SYUTODATE,TAIYOUYY,SYUTOKIN,KISOKIN,SYOURITU,"
+               " SYOUKIKANSTR,SYOUKIKANEND,FUTUSYOUKIN,WARISYOUKIN,SYOUKINKEI,MATUMISYOUKIN)"
+               " VALUES (:REC,:KANRI,'1001',:GSHOUHOU,:MEISYOU,:SYUTODATE,:TAIYOUYY,:SYUTOKIN,:KISOKIN,0.0830,"
+               " 1,12,:FUTUSYOUKIN,0,:FUTUSYOUKIN,:MATUMISYOUKIN)");
+    for (int rec = first; rec <= last; ++rec) {
+        char kanri[16];
+        std::snprintf(kanri, sizeof kanri, "K%08d", rec);
+        insert.setInt("REC", rec);
+        insert.setString("KANRI", kanri);
+        insert.setInt("GSHOUHOU", rec % 6 + 1);
+        insert.setString("MEISYOU", "空調設備ｶﾞ&<" + std::to_string(rec));
+        insert.setDate("SYUTODATE", ymd(2019, 4 + rec % 9, 1 + rec % 28));
+        insert.setInt("TAIYOUYY", 2 + rec % 40);
+        insert.setCurrency("SYUTOKIN", fb::Currency::fromText(std::to_string(100000 + rec) + ".5"));
+        insert.setCurrency("KISOKIN", fb::Currency::fromText(std::to_string(90000 + rec)));
+        insert.setCurrency("FUTUSYOUKIN", fb::Currency::fromText(std::to_string(rec * 7)));
+        insert.setCurrency("MATUMISYOUKIN", fb::Currency::fromText(std::to_string(50000 + rec)));
+        insert.execute();
+    }
+    transaction.commit();
+}
+
+// A generation run as the programs make it: the document spooled to its file (or kept
+// whole in memory), saved only when the body was written; counts the assets read.
+struct StreamedRun {
+    std::optional<EDataExportError> error;
+    std::array<std::size_t, 6> rows{};
+    int assetsRead = 0;
+};
+
+StreamedRun streamedRun(const std::string& file, const std::string& dir, bool spooled) {
+    StreamedRun run;
+    THojinZeiGenkaDataExport profile(0, file, dir);
+    profile.OnAssetRead = [&run] { ++run.assetsRead; };
+    TXmlSaveDoc doc("1.0", "Shift_JIS", "");
+    if (spooled) {
+        doc.SpoolTo(file);
+    }
+    profile.SetSystemNode(doc);
+    profile.SetBasicNode(doc);
+    try {
+        profile.SetDataNode(doc);
+    } catch (const EDataExportError& e) {
+        run.error = e;
+        return run;
+    }
+    doc.SaveToFile(file);
+    run.rows = profile.WrittenRows();
+    return run;
+}
+
+TEST_F(DepreciationExport, ALargeRegisterIsWrittenTheSameSpooledAndInMemory) {
+    openData();
+    account("1001", "器具備品");
+    // 6,000 assets: the schedules that are built before the lease schedule and written
+    // after it take more than a spool piece.
+    addManyAssets(m_dm.IBDatabaseDAT, 1, 6000);
+    std::string files[2];
+    for (const bool spooled : {false, true}) {
+        const std::string file = m_dir.file(spooled ? "spooled.xml" : "memory.xml");
+        const StreamedRun run = streamedRun(file, m_dir.path(), spooled);
+        ASSERT_FALSE(run.error.has_value()) << run.error->what();
+        EXPECT_EQ(run.rows, (std::array<std::size_t, 6>{1000, 1000, 1000, 1000, 1000, 1000}));
+        EXPECT_EQ(run.assetsRead, 6000);
+        files[spooled ? 1 : 0] = test::readFile(file);
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "the spooled file differs from the one built in memory";
+    EXPECT_GT(files[1].size(), 4u * 1024 * 1024);
+    EXPECT_EQ(test::listDir(m_dir.path()), (std::vector<std::string>{"ini", "memory.xml", "spooled.xml", "vnacc.fdb"}));
+
+    const test::ParsedXml xml = test::ParsedXml::fromFile(m_dir.file("spooled.xml"));
+    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    const std::vector<std::string> forms{"HJK160119", "HJK160219", "HJK160419", "HJK160619", "HJK160719", "HJK160819"};
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const std::string form = "/REPORT/DATA/" + forms[i];
+        EXPECT_EQ(xml.count("/REPORT/DATA/*[" + std::to_string(i + 1) + "][self::" + forms[i] + "]"), 1) << form;
+        EXPECT_EQ(xml.count(form + "/*[@line]"), 1000) << form;
+        EXPECT_EQ(xml.count(form + "/*[1000][@line='1000']"), 1) << form;
+    }
+    // Rows in control number order: the lease assets are RECs 5, 11, 17, ...
+    EXPECT_EQ(xml.text("/REPORT/DATA/HJK160419/LEASE_MEISAI[3]/LEASE_MEISAI_0300"), "空調設備ｶﾞ&amp;&lt;17  ");
+    EXPECT_EQ(xml.count("/REPORT/DATA/HJK160419/*[last()][self::LEASE_OTHER]"), 1);
+    EXPECT_EQ(xml.count("/REPORT/DATA/HJK160819/*[last()][self::IKKATU_TOUKI]"), 1);
+}
+
+// Methods by REC: 6k method 1, 6k + 1 method 2, 6k + 2 method 3, 6k + 3 method 4,
+// 6k + 4 method 5, 6k + 5 method 6. Build order: methods 1, 2, 3, 5, 4, 6; the lease
+// schedule (method 6) is built last but written third.
+TEST_F(DepreciationExport, TheFirstStoppingAssetInBuildOrderStopsTheRunAndNothingIsWritten) {
+    openData();
+    account("1001", "器具備品");
+    addManyAssets(m_dm.IBDatabaseDAT, 1, 6000);
+    struct Case {
+        const char* what;
+        std::vector<int> undated;
+        int assetsRead; // before the stop
+    };
+    const Case cases[] = {
+        // The lease schedule stops the run only after schedules 4 to 6 were read, although
+        // it is written before them.
+        {"lease", {605}, 5000 + 100},
+        // The lump-sum schedule does not read dates.
+        {"lump sum and lease", {603, 605}, 5000 + 100},
+        // An asset of a schedule built before the lease schedule stops the run first,
+        // whatever the lease schedule holds.
+        {"equal instalments and lease", {605, 2000}, 2000 + 333},
+        // A small-amount asset without date is outside the period's condition: not read.
+        {"small amount and lease", {605, 4000}, 5000 - 1 + 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool spooled : {false, true}) {
+            m_ui.clear();
+            sql("UPDATE KS_SISAN SET SYUTODATE = DATE '2019-05-01'");
+            for (const int rec : c.undated) {
+                sql("UPDATE KS_SISAN SET SYUTODATE = NULL WHERE REC = " + std::to_string(rec));
+            }
+            const std::string file = m_dir.file("HJ19.xml");
+            test::writeFile(file, "the previous file");
+            const StreamedRun run = streamedRun(file, m_dir.path(), spooled);
+            ASSERT_TRUE(run.error.has_value());
+            EXPECT_EQ(run.error->ErrorCode(), 7);
+            EXPECT_EQ(run.assetsRead, c.assetsRead);
+            ASSERT_EQ(m_ui.recorded().size(), 1u);
+            EXPECT_EQ(m_ui.recorded()[0].message.text, "例外エラー\r取得年月が設定されていません。\r\r");
+            EXPECT_EQ(test::readFile(file), "the previous file");
+            EXPECT_EQ(test::listDir(m_dir.path()), (std::vector<std::string>{"HJ19.xml", "ini", "vnacc.fdb"}));
+            EXPECT_FALSE(m_dm.IBTransactionDAT.isActive());
+            EXPECT_FALSE(m_dm.IBQACC1.isOpen());
+            EXPECT_FALSE(m_dm.IBQACC1.unidirectional());
+        }
     }
 }
 
