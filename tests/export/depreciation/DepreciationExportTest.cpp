@@ -657,7 +657,7 @@ TEST_F(DepreciationExport, ALargeRegisterIsWrittenTheSameSpooledAndInMemory) {
     EXPECT_EQ(test::listDir(m_dir.path()), (std::vector<std::string>{"ini", "memory.xml", "spooled.xml", "vnacc.fdb"}));
 
     const test::ParsedXml xml = test::ParsedXml::fromFile(m_dir.file("spooled.xml"));
-    EXPECT_EQ(xml.validate(ZERUBA_HJ19_XSD), std::vector<std::string>{});
+    EXPECT_EQ(xml.validate(test::hj19SchemaPath()), std::vector<std::string>{});
     const std::vector<std::string> forms{"HJK160119", "HJK160219", "HJK160419", "HJK160619", "HJK160719", "HJK160819"};
     for (std::size_t i = 0; i < forms.size(); ++i) {
         const std::string form = "/REPORT/DATA/" + forms[i];
