@@ -911,9 +911,9 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
 
 // Pages of the demo data set that crash or hang the embedded engine when they are damaged
 // (found by bench-page-sweep; the damage is made again from the seed). The run must end
-// with the message that the data may be damaged, leave no logon record, keep the old
-// output file, and not write to the data file itself (its information file and data list
-// row say that it is damaged).
+// with the message that the data may be damaged, leave no logon record and no in-use
+// mark, keep the old output file, and not write to the data file itself. A validation
+// that crashed or hung has no finding: the data is not marked damaged by it.
 TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheLogon) {
     // The engine does not always fail the same way on the same page: the sweep saw these
     // crash (SIGSEGV; SIGABRT, stack smashing) and hang; the message names the signal.
@@ -941,6 +941,8 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
         EXPECT_NE(r.err.find("破損している恐れがあります。"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(logonRecords(), 0);
+        EXPECT_NE(platform::ProfileFile(dataFolder(1) + "/" + install::kDataInfoFile).readString("DATASTS", "STATUS"),
+                  "2");
         EXPECT_EQ(readFile(m_out), previous);
         EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
         EXPECT_TRUE(readFile(database) == damaged) << "the data file was written";
