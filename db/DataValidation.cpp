@@ -61,8 +61,8 @@ bool TDM::ValidateDatabase(TProtocol protocol, const std::string& host, const st
     } catch (const fb::DbError& e) {
         return undamagedByStatus(e.statusCode());
     }
-    TDataValidation validation =
-        ValidateDatabaseFile(protocol, protocol == TProtocol::Tcp ? host : std::string(), file, ValidationStallLimit);
+    TDataValidation validation = ValidateDatabaseFile(protocol, protocol == TProtocol::Tcp ? host : std::string(), file,
+                                                      ValidationStallLimit, TerminationRequests);
     const bool passed = validation.Passed;
     const bool completed = validation.Completed;
     if (detail != nullptr) {
@@ -126,14 +126,25 @@ void TDM::GetDataListKey(const std::string& folder, int& rec, int& rowNo) {
 
 namespace {
 
-// How a validating process that did not answer ended, for the damage message.
-std::string validationEndText(const TDataValidation& validation) {
+// What the check that did not pass tells the user.
+std::string verificationMessage(const TDataValidation& validation, const std::string& file) {
+    if (validation.AccessDenied) {
+        return std::string(kDataAccessDeniedMessage) + "\r" + file;
+    }
+    if (validation.FoundDamage()) {
+        return kDataDamagedMessage;
+    }
     if (validation.Signal == 0) {
-        return {};
+        return "データ検証を実行できませんでした。" +
+               (validation.ErrorText.empty() ? std::string() : "\r" + validation.ErrorText);
     }
     const std::string signal = platform::signalName(validation.Signal);
-    return validation.Hung ? "データ検証の処理が応答しないため、処理を停止しました（" + signal + "）。"
-                           : "データ検証の処理が異常終了しました（" + signal + "）。";
+    if (validation.Interrupted) {
+        return "データ検証を中断しました（" + signal + "）。\rデータは検証されていません。";
+    }
+    return std::string(kDataDamagedMessage) + "\r" +
+           (validation.Hung ? "データ検証の処理が応答しないため、処理を停止しました（" + signal + "）。"
+                            : "データ検証の処理が異常終了しました（" + signal + "）。");
 }
 
 // Marks the data of folder damaged in the data list and in its information file. The
@@ -194,13 +205,14 @@ void VerifyData(const std::string& host, const std::string& folder, bool quiet, 
         passed = validation.Passed;
     }
     if (!passed) {
-        DataDamaged = 1;
         if (!quiet) {
-            const std::string ended = validationEndText(validation);
-            platform::showError(std::string(kDataDamagedMessage) + (ended.empty() ? "" : "\r" + ended));
+            platform::showError(verificationMessage(validation, file));
         }
-        if (DM != nullptr) {
-            markDamaged(*DM, folder);
+        if (validation.FoundDamage()) {
+            DataDamaged = 1;
+            if (DM != nullptr) {
+                markDamaged(*DM, folder);
+            }
         }
     }
     result = passed ? 1 : 0;

@@ -36,14 +36,26 @@ struct TDataValidation {
     std::string ErrorText;          // the database error's text, or how the process ended
     int Signal = 0;                 // the signal the validating process died of (SIGKILL: it hung)
     bool Hung = false;              // silent for longer than the stall limit
+    bool Interrupted = false;       // ended by a termination request or killed from outside
     bool Completed = false;         // the validation ran to its end (Lines are all it said)
+    // The file may not be opened for reading and writing (status 335544352): a matter of
+    // access rights, not of the data.
+    bool AccessDenied = false;
+
+    // The check found the file damaged: the validation ran to its end and reported
+    // something, or the engine answered with an error about the file. A check that did
+    // not end (crashed, hung, interrupted, not started) has found nothing: it cannot
+    // tell damage from a slow disk, a killed process or an engine's own fault.
+    bool FoundDamage() const { return !Passed && !AccessDenied && (Completed || StatusCode != 0); }
 };
 
 // Validates file (the path as the server sees it) with the services of the embedded
 // engine (TProtocol::Local) or of host, as the user of the system settings
-// (config::SystemDef). The validating process may go stallLimit without an output line.
+// (config::SystemDef). The validating process may go stallLimit without an output line;
+// the requests of relay (when given) are passed on to it.
 TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host, const std::string& file,
-                                     std::chrono::milliseconds stallLimit = std::chrono::minutes(5));
+                                     std::chrono::milliseconds stallLimit = std::chrono::minutes(5),
+                                     platform::TerminationSignals* relay = nullptr);
 
 // The message of a data check that found damage.
 constexpr const char* kDataDamagedMessage =
@@ -51,14 +63,21 @@ constexpr const char* kDataDamagedMessage =
     "データのバックアップを行っている場合は、適正な方法で破損前の状態へ戻して下さい。\r"
     "ご不明な点がございましたら、お問い合わせ先をご確認の上ご連絡下さい。";
 
+// The message of a data file that the program may not open for writing.
+constexpr const char* kDataAccessDeniedMessage = "このデータのデータベースファイルに書き込む権限がありません。\r"
+                                                 "ファイルとフォルダのアクセス権を確認して下さい。";
+
 // The data check the program installs in DataCheckHook while its main window exists:
 // validates the data database file of folder (through host's services; the embedded
-// engine for an empty host or "127.0.0.1") with DM's ValidateDatabase. Damage sets
-// DataDamaged, shows kDataDamagedMessage unless quiet (with how the validating process
-// ended when it crashed or hung), and marks the data damaged in the data list
-// (DATA_STATUS 1 of its DATALIST or CHILD_DATALIST row, GetDataListKey) and, in
-// stand-alone mode, in its information file (STATUS 10); failures of the marks are
-// ignored. result: 1 passed, 0 damaged.
+// engine for an empty host or "127.0.0.1") with DM's ValidateDatabase. result: 1 passed,
+// 0 not passed. Unless quiet, a check that did not pass is told: found damage with
+// kDataDamagedMessage; a validating process that crashed or hung with the same message
+// and how it ended; a file that may not be written with kDataAccessDeniedMessage and its
+// path; an interrupted check as such. Only found damage (TDataValidation::FoundDamage)
+// sets DataDamaged and marks the data damaged in the data list (DATA_STATUS 1 of its
+// DATALIST or CHILD_DATALIST row, GetDataListKey) and, in stand-alone mode, in its
+// information file (STATUS 10): these marks stay until someone clears them, and a check
+// that never finished has no finding to mark. Failures of the marks are ignored.
 void VerifyData(const std::string& host, const std::string& folder, bool quiet, int& result);
 
 // The check of a data set before this process attaches it: the embedded engine of this

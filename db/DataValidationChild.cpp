@@ -10,12 +10,13 @@
 #include "platform/SupervisedChild.h"
 #include "platform/TerminationSignals.h"
 
+#include <csignal>
 #include <cstring>
 
 namespace zeruba::db {
 
 TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host, const std::string& file,
-                                     std::chrono::milliseconds stallLimit) {
+                                     std::chrono::milliseconds stallLimit, platform::TerminationSignals* relay) {
     TDataValidation result;
     bool done = false;
     bool failed = false;
@@ -30,6 +31,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
 
     platform::SupervisedChild::Watch watch;
     watch.stallLimit = stallLimit;
+    watch.relay = relay;
     watch.onMessage = [&](const std::string& message) {
         if (message.starts_with("line ")) {
             result.Lines.push_back(message.substr(5));
@@ -47,6 +49,11 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     if (end.crashed() && !done && !failed) {
         result.Signal = end.signal;
         result.Hung = end.how == platform::ChildEnd::How::Stalled;
+        // A request passed on, one to the whole process group (Ctrl-C), or a kill from
+        // outside: the validation was stopped, it did not fail.
+        const sigset_t requests = platform::terminationSignals();
+        result.Interrupted =
+            !result.Hung && (end.relayed != 0 || sigismember(&requests, end.signal) == 1 || end.signal == SIGKILL);
         result.ErrorText =
             (result.Hung ? "the validation stopped answering and was ended with " : "the validation ended with ") +
             platform::signalName(end.signal);
@@ -54,6 +61,7 @@ TDataValidation ValidateDatabaseFile(TProtocol protocol, const std::string& host
     }
     if (failed) {
         result.Passed = result.StatusCode == fb::status::kBadDbParameters || result.StatusCode == fb::status::kIoError;
+        result.AccessDenied = result.StatusCode == fb::status::kNoPrivilege;
         return result;
     }
     if (!done) {

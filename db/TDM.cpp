@@ -5,6 +5,7 @@
 #include "config/SystemDef.h"
 #include "db/AccInfo.h"
 #include "db/DataCheckHook.h"
+#include "db/DataValidation.h"
 #include "db/DbUtil.h"
 #include "db/ErrorReport.h"
 #include "db/FormCloseTimer.h"
@@ -123,6 +124,12 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         }
         return IBDatabaseDAT.isAttached();
     } catch (const fb::DbError& e) {
+        // A file the engine may not open for writing is a matter of access rights.
+        if (e.statusCode() == fb::status::kNoPrivilege && !IBDatabaseDAT.isAttached()) {
+            ReportDbError(e, "TDM.fnAccDatConnected",
+                          std::string(kDataAccessDeniedMessage) + "\r" + AttachmentName(h, f, DataDbFileName()));
+            return false;
+        }
         ReportDbError(e, "TDM.fnAccDatConnected", kDatConnectFailed);
         // A missing file is not damage; anything else may be, and the data check marks
         // a damaged data set in the data list.

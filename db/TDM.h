@@ -31,6 +31,10 @@
 #include <memory>
 #include <string>
 
+namespace zeruba::platform {
+class TerminationSignals;
+}
+
 namespace zeruba::db {
 
 // A row of SYSTEMINI.
@@ -215,6 +219,9 @@ public:
                           TDataValidation* detail = nullptr);
     // How long the validating process may go without an output line before it counts as hung.
     std::chrono::milliseconds ValidationStallLimit{std::chrono::minutes(5)};
+    // Termination requests of the program, passed on to a validating process (null: the
+    // validation runs to its end).
+    platform::TerminationSignals* TerminationRequests = nullptr;
     // The data list row of a data folder: stand-alone, from the folder's parts after
     // "DATA" or "CB_DATA"; otherwise from DATALIST (the row stays 0). Both 0 when none.
     void GetDataListKey(const std::string& folder, int& rec, int& rowNo);

@@ -657,6 +657,29 @@ void TDataInfomation::SetDataStatus(const std::string& folder, int state) {
     setStatusKeys(folder, "STATUS", "OPCODE", "OPERATOR", state);
 }
 
+TStaleMark TDataInfomation::FreeStaleInUseMark(const std::string& folder, std::int32_t operatorCode) {
+    if (!writesInfoFile(folder)) {
+        return TStaleMark::None;
+    }
+    const std::string file = DataInfoFilePath(folder);
+    if (!platform::fileExists(file)) {
+        return TStaleMark::None;
+    }
+    TDataInfomationRec rec;
+    ReadDataInfoFile(file, rec);
+    if (rec.STATUS != kDataStatusInUse) {
+        return TStaleMark::None;
+    }
+    // An engine locks the database files it has open: the data is held by a process
+    // that is still there, whatever the file says.
+    if (rec.OPCODE != operatorCode ||
+        platform::fileLockedByAnyProcess(JoinDbPath(platform::toLocalPath(folder), DataDbFileName()))) {
+        return TStaleMark::HeldElsewhere;
+    }
+    SetDataStatus(folder, kDataStatusFree);
+    return TStaleMark::Freed;
+}
+
 void TDataInfomation::SetShareStatus(const std::string& folder, int state) {
     setStatusKeys(folder, "SHARE_STATUS", "SHARE_OPCODE", "SHARE_OPERATOR", state);
 }

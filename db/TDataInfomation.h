@@ -83,6 +83,13 @@ constexpr std::uint8_t kDataStatusDamaged = 10;
 constexpr std::uint8_t kShareStatusShared = 1;
 constexpr std::uint8_t kShareStatusTakenOut = 2;
 
+// What TDataInfomation::FreeStaleInUseMark found.
+enum class TStaleMark {
+    None,         // the information file does not say in use
+    Freed,        // it said in use by the operator, and is free now
+    HeldElsewhere // another operator's mark, or the data file is open in a database engine
+};
+
 // One installed product generation: its data version and display name ("23版").
 struct TDataVersionRec {
     std::int32_t Major = 0;
@@ -170,6 +177,12 @@ public:
     // logged-in operator's code and name are written.
     void SetDataStatus(const std::string& folder, int state);
     void SetShareStatus(const std::string& folder, int state);
+    // The in-use mark that a holder which ended without releasing the data (a process
+    // that was killed or crashed) left in the information file of folder: set free
+    // (SetDataStatus 1) when the file still says in use by operatorCode and no database
+    // engine has the data database file open (another run of the same operator may
+    // hold it). Only where information files are written.
+    TStaleMark FreeStaleInUseMark(const std::string& folder, std::int32_t operatorCode);
     // SetShareStatus when SHARE_STATUS differs from state (1 or 2); true when written.
     bool ChangeShareStatus(const std::string& folder, int state);
 

@@ -19,10 +19,11 @@ inline constexpr std::int32_t kDeadlock = 335544336;        // first code of a r
 inline constexpr std::int32_t kIoError = 335544344;         // input or output error on the database file
 inline constexpr std::int32_t kBadDbParameters =
     335544325; // wrong attachment parameters: the file cannot be reached as given
-inline constexpr std::int32_t kLockConflict = 335544345;     // lock conflict on no wait transaction
-inline constexpr std::int32_t kUpdateConflict = 335544451;   // update conflicts with concurrent update
-inline constexpr std::int32_t kLoginFailed = 335544472;      // user name and password are not defined
-inline constexpr std::int32_t kNetworkError = 335544721;     // unable to complete network request to host
+inline constexpr std::int32_t kNoPrivilege = 335544352;    // no permission (for a database: to read and write its file)
+inline constexpr std::int32_t kLockConflict = 335544345;   // lock conflict on no wait transaction
+inline constexpr std::int32_t kUpdateConflict = 335544451; // update conflicts with concurrent update
+inline constexpr std::int32_t kLoginFailed = 335544472;    // user name and password are not defined
+inline constexpr std::int32_t kNetworkError = 335544721;   // unable to complete network request to host
 inline constexpr std::int32_t kConsistencyCheck = 335544333; // internal consistency check of the server
 inline constexpr std::int32_t kTransliterationFailed = 335544565;
 inline constexpr std::int32_t kDsqlError = 335544569; // dynamic SQL error (unknown column, syntax)

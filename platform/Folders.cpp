@@ -4,14 +4,17 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <pwd.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
@@ -377,6 +380,33 @@ bool fileExists(const std::string& path) {
 std::string canonicalPath(const std::string& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : path;
+}
+
+bool fileLockedByAnyProcess(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return errno != ENOENT && errno != ENOTDIR;
+    }
+    std::ifstream locks("/proc/locks");
+    if (!locks) {
+        return true;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 923 fe:00:10953129 0 EOF" (a waiting lock has "->" after
+    // the number): the device's major and minor number in hexadecimal, then the inode.
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        for (std::string field; fields >> field;) {
+            unsigned major = 0;
+            unsigned minor = 0;
+            unsigned long long inode = 0;
+            char end = 0;
+            if (std::sscanf(field.c_str(), "%x:%x:%llu%c", &major, &minor, &inode, &end) == 3 &&
+                major == ::major(st.st_dev) && minor == ::minor(st.st_dev) && inode == st.st_ino) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool isOnNetworkDrive(const std::string& path) {

@@ -83,6 +83,10 @@ std::string canonicalPath(const std::string& path);
 // goofys, curlftpfs, smbnetfs, glusterfs, ceph-fuse, davfs and gvfsd-fuse (the desktop's
 // network places). Any other FUSE file system counts as local.
 bool isOnNetworkDrive(const std::string& path);
+// Whether some process holds a lock on the file (flock or a record lock), as the kernel
+// lists them in /proc/locks: a database engine locks every database file it has open.
+// False for a file that does not exist; true when it cannot be told.
+bool fileLockedByAnyProcess(const std::string& path);
 // True for "/" and the operating system's own folders and anything below them; these
 // are refused as targets of delete and copy. The path is made absolute and resolved
 // (symbolic links, "..") first, so another name of a system folder is refused too.

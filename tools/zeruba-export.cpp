@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,10 @@
 using namespace zeruba::tools::exporttool;
 
 int main(int argc, char** argv) {
+    // A reader of the messages that went away (`2>&1 | head`) must not end a run that
+    // holds the logon and the data: writes to it fail and are let go. The child
+    // processes inherit this.
+    std::signal(SIGPIPE, SIG_IGN);
     // Before anything can start a thread.
     std::unique_ptr<InterruptWatch> interrupts;
     try {

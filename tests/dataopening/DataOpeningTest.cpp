@@ -263,7 +263,8 @@ TEST_F(DataOpeningTest, DamagedDataIsMarkedAndNotAttached) {
 }
 
 // A validating process that crashes or hangs on a damaged file is the damage message
-// with its signal; the program carries on.
+// with its signal; the program carries on. The check did not end, so it found nothing to
+// mark: the data list and the information file stay as they were.
 TEST_F(DataOpeningTest, AValidationThatCrashesOrHangsIsTheDamageMessage) {
     logIn(kAdministrator);
     const std::string file = database(1);
@@ -286,7 +287,9 @@ TEST_F(DataOpeningTest, AValidationThatCrashesOrHangsIsTheDamageMessage) {
         EXPECT_NE(shown[0].find("データ検証の処理が"), std::string::npos) << shown[0];
         EXPECT_NE(shown[0].find("（SIG"), std::string::npos) << shown[0];
         EXPECT_EQ(boxes(), std::vector<std::string>{box(kConnectFailedLine)});
-        EXPECT_EQ(infoStatus(1), "10");
+        EXPECT_EQ(infoStatus(1), "1");
+        EXPECT_EQ(dataListStatus(1), 0);
+        EXPECT_EQ(db::DataDamaged, 0);
     }
 }
 

@@ -455,6 +455,32 @@ TEST_F(DataInfo, AFreeMarkWhoseDescriptionCannotBeReadStillClearsTheInUseState) 
     holding.rollback();
 }
 
+// The in-use mark that a holder left when it ended without releasing the data is set
+// free for that operator once no engine has the data file open; another operator's mark,
+// and a mark whose data is still open, stay.
+TEST_F(DataInfo, AStaleInUseMarkIsFreedOnlyWhenNobodyHoldsTheData) {
+    fillCompany();
+    ASSERT_TRUE(m_dm->fnAccDatConnected("", m_dataFolder, true));
+    const std::int32_t holder = readFileRecord(m_dataFolder).OPCODE;
+    ASSERT_EQ(readFileRecord(m_dataFolder).STATUS, 2);
+    TDataInfomation info(*m_dm);
+    EXPECT_EQ(info.FreeStaleInUseMark(m_dataFolder, holder), TStaleMark::HeldElsewhere) << "the data is open here";
+    // Released without the free mark, as by a process that died; the test's own helper
+    // attachments go too.
+    m_dm->AccDatDisconnect(m_dataFolder, false, false);
+    releaseHelpers();
+    ASSERT_EQ(readFileRecord(m_dataFolder).STATUS, 2);
+    EXPECT_EQ(info.FreeStaleInUseMark(m_dataFolder, holder + 1), TStaleMark::HeldElsewhere) << "another operator";
+    EXPECT_EQ(readFileRecord(m_dataFolder).STATUS, 2);
+    EXPECT_EQ(info.FreeStaleInUseMark(m_dataFolder, holder), TStaleMark::Freed);
+    const TDataInfomationRec after = readFileRecord(m_dataFolder);
+    EXPECT_EQ(after.STATUS, 1);
+    EXPECT_EQ(after.OPCODE, 0);
+    EXPECT_EQ(after.OPERATOR, "");
+    EXPECT_EQ(after.SHOUGOU, "株式会社みなと精機");
+    EXPECT_EQ(info.FreeStaleInUseMark(m_dataFolder, holder), TStaleMark::None);
+}
+
 TEST_F(DataInfo, AFolderWithDataButNoInformationFileGetsOneOnItsFirstRead) {
     fillCompany();
     ASSERT_FALSE(fs::exists(infoFile(m_dataFolder)));

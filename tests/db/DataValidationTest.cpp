@@ -52,8 +52,9 @@ TEST_F(DataValidationTest, SoundAndUnreachableFilesPassDamagedOnesDoNot) {
 }
 
 // Pages of the demo data set whose damage crashes or hangs the embedded engine while it
-// validates (found by bench-page-sweep; the damage is made again from the seed).
-TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
+// validates (found by bench-page-sweep; the damage is made again from the seed): the
+// file does not pass, but a check that never ended has found no damage.
+TEST_F(DataValidationTest, AValidationThatCrashesOrHangsDoesNotPassAndFindsNothing) {
     const std::string database = demoDatabase();
     const std::string sound = zeruba::test::readFile(database);
     // The engine does not always fail the same way on the same page; the sweep saw the
@@ -71,6 +72,8 @@ TEST_F(DataValidationTest, AValidationThatCrashesOrHangsCountsAsDamage) {
         EXPECT_FALSE(result.Passed);
         EXPECT_NE(result.Signal, 0) << result.ErrorText;
         EXPECT_EQ(result.Hung, result.Signal == SIGKILL);
+        EXPECT_FALSE(result.Interrupted);
+        EXPECT_FALSE(result.FoundDamage());
     }
 }
 

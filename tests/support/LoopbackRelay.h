@@ -2,7 +2,8 @@
 
 // A loopback TCP relay between a client and a server on 127.0.0.1 (the Firebird server
 // in the tests), which a test can cut like a network cable: every relayed connection
-// is closed at once and later ones are refused.
+// is closed at once and later ones are refused; or stall like a server that stopped
+// answering.
 
 #include "tests/support/TestSupport.h"
 
@@ -52,21 +53,32 @@ public:
             ::shutdown(fd, SHUT_RDWR);
         }
     }
+    // Stops passing bytes on, both ways, and closes nothing: a server that stopped
+    // answering. Later connections are accepted and held the same way.
+    void stall() { m_stalled = true; }
     int connections() const { return m_connections; }
 
 private:
     void run() {
         std::vector<std::pair<int, int>> pairs;
+        std::vector<int> held; // accepted while stalled
         while (!m_stop) {
+            const bool stalled = m_stalled;
             std::vector<pollfd> fds{{m_listener, POLLIN, 0}};
-            for (const auto& [a, b] : pairs) {
+            for (const auto& [a, b] : stalled ? std::vector<std::pair<int, int>>{} : pairs) {
                 fds.push_back({a, POLLIN, 0});
                 fds.push_back({b, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), 50) <= 0) {
                 continue;
             }
-            if (fds[0].revents & POLLIN) {
+            if ((fds[0].revents & POLLIN) && stalled) {
+                if (const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC); client >= 0) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    held.push_back(client);
+                    m_sockets.push_back(client);
+                }
+            } else if (fds[0].revents & POLLIN) {
                 const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const int server = m_cut ? -1 : connectLoopback(m_target);
@@ -107,6 +119,9 @@ private:
             ::close(a);
             ::close(b);
         }
+        for (const int fd : held) {
+            ::close(fd);
+        }
     }
 
     std::uint16_t m_target;
@@ -114,6 +129,7 @@ private:
     std::uint16_t m_port = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stalled{false};
     std::atomic<int> m_connections{0};
     std::mutex m_mutex;
     bool m_cut = false;

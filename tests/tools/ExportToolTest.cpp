@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <grp.h>
 #include <map>
 #include <optional>
 #include <poll.h>
@@ -53,13 +56,20 @@ using zeruba::test::writeFile;
 constexpr const char* kOperatorVariable = "ZERUBA_OPERATOR_PASSWORD";
 constexpr const char* kDataVariable = "ZERUBA_DATA_PASSWORD";
 
-// zeruba-export running in the background with pipes on all three standard streams, or
-// with a terminal (a pseudo-terminal the test holds) as its standard input.
+// The user "nobody": a test that runs as root lets the program run as it, so that file
+// permissions bind the program.
+constexpr uid_t kNobody = 65534;
+
+// zeruba-export running in the background, in a process group of its own (the group a
+// terminal's Ctrl-C reaches), with pipes on all three standard streams, or with a
+// terminal (a pseudo-terminal the test holds) as its standard input; as the test's user
+// or, when the test runs as root, as "nobody".
 class ExportProcess {
 public:
     enum class Input { Pipe, Terminal };
+    enum class User { Test, Unprivileged };
     ExportProcess(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                  Input input = Input::Pipe) {
+                  Input input = Input::Pipe, User user = User::Test) {
         int in[2], out[2], err[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe failed");
@@ -80,6 +90,11 @@ public:
             throw std::runtime_error("fork failed");
         }
         if (m_pid == 0) {
+            setpgid(0, 0);
+            if (user == User::Unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+                _exit(126);
+            }
             dup2(m_terminalInput >= 0 ? m_terminalInput : in[0], 0);
             dup2(out[1], 1);
             dup2(err[1], 2);
@@ -111,8 +126,11 @@ public:
             int status = 0;
             waitpid(m_pid, &status, 0);
         }
-        close(m_out);
-        close(m_err);
+        for (const int fd : {m_out, m_err}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
         if (m_terminal >= 0) {
             close(m_terminalInput);
             close(m_terminal);
@@ -135,6 +153,17 @@ public:
             close(m_in);
             m_in = -1;
         }
+    }
+    // Stops reading standard output and error, as a reader that has seen enough
+    // (`| head -5`) does: what the program writes there afterwards goes nowhere.
+    void closeOutputs() {
+        for (int* fd : {&m_out, &m_err}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+        }
+        m_outOpen = m_errOpen = false;
     }
     // Reads both streams until standard error holds `text`; false after the timeout or
     // when both streams ended first.
@@ -833,13 +862,16 @@ TEST_F(ExportToolTest, ProfileValuesThatLeaveTheInstallationAreRefused) {
     }
 }
 
-// The process that does the database work stops answering (stopped) or dies (killed by
-// a signal) in the middle of a large export, with the data attached, the logon recorded
-// and the file half written beside the output: the program says so, removes the
-// half-written file and releases the logon from its own process.
+// The process that does the database work stops answering (stopped, then killed at the
+// deadline) or dies (killed by a signal) in the middle of a large export, with the data
+// attached and marked in use, the logon recorded and the file half written beside the
+// output: the program says so, removes the half-written file, releases the logon from
+// its own process and sets the data's in-use mark free again.
 TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
     const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
     bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
+    const std::string infoFile = dataFolder(4) + "/" + install::kDataInfoFile;
+    const std::string infoBefore = readFile(infoFile);
     struct Case {
         int signal;
         std::string message;
@@ -847,6 +879,7 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
     const std::vector<Case> cases{
         {SIGSTOP, "会計データの処理が15秒以上応答しないため、処理を停止しました（SIGKILL）。"},
         {SIGSEGV, "会計データの処理中に処理が異常終了しました（SIGSEGV）。"},
+        {SIGKILL, "会計データの処理中に処理が異常終了しました（SIGKILL）。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
@@ -855,6 +888,7 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
             withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose", "--deadline", "15"}),
             {{kOperatorVariable, "kanri"}});
         ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+        EXPECT_EQ(platform::ProfileFile(infoFile).readString("DATASTS", "STATUS"), "2");
         const std::string parent = std::to_string(process.pid());
         std::istringstream children(readFile("/proc/" + parent + "/task/" + parent + "/children"));
         pid_t worker = 0;
@@ -865,18 +899,21 @@ TEST_F(ExportToolTest, AWorkerThatHangsOrDiesMidExportIsReportedAndReleased) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("データが破損している恐れがあります。"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("ログイン情報を削除しました"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("データの使用中の印を解除しました"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(readFile(m_out), "old");
         EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
         EXPECT_EQ(logonRecords(), 0);
+        // Free again, without the operator, the description as it was.
+        EXPECT_EQ(readFile(infoFile), infoBefore);
     }
 }
 
 // Pages of the demo data set that crash or hang the embedded engine when they are damaged
 // (found by bench-page-sweep; the damage is made again from the seed). The run must end
-// with the message that the data may be damaged, leave no logon record, keep the old
-// output file, and not write to the data file itself (its information file and data list
-// row say that it is damaged).
+// with the message that the data may be damaged, leave no logon record and no in-use
+// mark, keep the old output file, and not write to the data file itself. A validation
+// that crashed or hung has no finding: the data is not marked damaged by it.
 TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheLogon) {
     // The engine does not always fail the same way on the same page: the sweep saw these
     // crash (SIGSEGV; SIGABRT, stack smashing) and hang; the message names the signal.
@@ -904,6 +941,8 @@ TEST_F(ExportToolTest, AnEngineCrashOnDamagedDataEndsWithAMessageAndReleasesTheL
         EXPECT_NE(r.err.find("破損している恐れがあります。"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(logonRecords(), 0);
+        EXPECT_NE(platform::ProfileFile(dataFolder(1) + "/" + install::kDataInfoFile).readString("DATASTS", "STATUS"),
+                  "2");
         EXPECT_EQ(readFile(m_out), previous);
         EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
         EXPECT_TRUE(readFile(database) == damaged) << "the data file was written";
@@ -944,6 +983,128 @@ TEST_F(ExportToolTest, DamagedDataIsToldAndMarkedBeforeItIsAttached) {
     EXPECT_FALSE(fs::exists(m_out));
 }
 
+// A process below pid (at any depth) whose command name is name; 0 when there is none.
+pid_t descendantNamed(pid_t pid, const std::string& name) {
+    const std::string id = std::to_string(pid);
+    std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+    for (pid_t child = 0; children >> child;) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string command;
+        if (std::getline(comm, command) && command == name.substr(0, 15)) {
+            return child;
+        }
+        if (const pid_t found = descendantNamed(child, name)) {
+            return found;
+        }
+    }
+    return 0;
+}
+
+// A termination request while the data is being checked (Ctrl-C at a terminal reaches
+// the whole process group, the checking program too; a request to the program alone is
+// passed on to it): the check did not end, which says nothing about the data. The run
+// stops as interrupted, and neither the data list nor the information file marks the
+// sound data as damaged.
+TEST_F(ExportToolTest, ACheckEndedByATerminationRequestMarksNothing) {
+    // A register large enough that the check takes a while.
+    const std::string database = dataFolder(4) + "/" + install::kDataDatabaseFile;
+    bench::fillRegister(database, install::kDatabaseUser, install::kDatabasePassword, 30000);
+    const std::string infoFile = dataFolder(4) + "/" + install::kDataInfoFile;
+    const std::string infoBefore = readFile(infoFile);
+    struct Case {
+        int signal;
+        bool group; // else to the program alone
+    };
+    for (const Case& c : {Case{SIGINT, true}, Case{SIGHUP, true}, Case{SIGTERM, false}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.group ? " to the process group" : " to the program"));
+        writeFile(m_out, "old");
+        ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("データを検証しています"));
+        pid_t check = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((check = descendantNamed(process.pid(), "zeruba-datacheck")) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(check, 0) << "no checking program seen";
+        kill(c.group ? -process.pid() : process.pid(), c.signal);
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("処理を中断しました（" + zeruba::platform::signalName(c.signal) + "）"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("破損"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(infoFile), infoBefore);
+        OpenDatabase system(m_install.systemDatabase);
+        EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=4 AND GROUPID=10000"), 0);
+        EXPECT_EQ(logonRecords(), 0);
+        EXPECT_EQ(readFile(m_out), "old");
+    }
+}
+
+// A reader of the program's output that stops reading (`zeruba-export --verbose ... 2>&1 |
+// head -5`) while the run holds the logon and the data: what the program writes after
+// that goes nowhere, and the run still writes its file, releases everything and ends
+// with its own status.
+TEST_F(ExportToolTest, AClosedOutputDoesNotEndTheRun) {
+    const std::string infoFile = dataFolder(3) + "/" + install::kDataInfoFile;
+    const std::string infoBefore = readFile(infoFile);
+    ExportProcess process(withInstallation({"--operator", "10", "--data", "3", "--out", m_out, "--verbose"}),
+                          {{kOperatorVariable, "kanri"}});
+    ASSERT_TRUE(process.waitForError("データのパスワードを読み込みます"));
+    process.closeOutputs();
+    process.input("Aoba2020\n");
+    ASSERT_TRUE(zeruba::test::waitForProcessEnd(process.pid(), std::chrono::seconds(60)));
+    const ProcessResult r = process.wait();
+    EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(zeruba::test::ParsedXml::fromFile(m_out).text("/REPORT/BASIC/KOMONSAKINAME"), company(3).name);
+    EXPECT_EQ(logonRecords(), 0);
+    EXPECT_EQ(readFile(infoFile), infoBefore);
+}
+
+// A sound data file that its owner may read but not write (chmod 440, the program run by
+// that owner, not root): the engine refuses it for want of the right to write. That is
+// an access problem with its own message, not damage: nothing is marked, nothing written.
+TEST_F(ExportToolTest, ADataFileThatMayNotBeWrittenIsAnAccessProblemNotDamage) {
+    // The installation belongs to the user the program runs as (nobody, when the test
+    // runs as root); the engine of a process of that user needs a lock folder of its own.
+    const std::string lockFolder = m_temp.path() + "/fblock";
+    fs::create_directories(lockFolder);
+    if (geteuid() == 0) {
+        ::chmod(m_temp.path().c_str(), 0755);
+        for (const auto& entry : fs::recursive_directory_iterator(m_temp.path())) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        }
+    }
+    const std::string database = dataFolder(1) + "/" + install::kDataDatabaseFile;
+    ASSERT_EQ(::chmod(database.c_str(), 0440), 0);
+    const std::string infoFile = dataFolder(1) + "/" + install::kDataInfoFile;
+    const std::string infoBefore = readFile(infoFile);
+    const std::string bytes = readFile(database);
+    writeFile(m_out, "old");
+    if (geteuid() == 0) {
+        ASSERT_EQ(::lchown(m_out.c_str(), kNobody, kNobody), 0);
+    }
+    ExportProcess process(withInstallation({"--operator", "10", "--data", "1", "--out", m_out}),
+                          {{kOperatorVariable, "kanri"},
+                           {"FIREBIRD_LOCK", lockFolder},
+                           {"HOME", m_temp.path()},
+                           {"XDG_RUNTIME_DIR", m_temp.path()}},
+                          ExportProcess::Input::Pipe, ExportProcess::User::Unprivileged);
+    const ProcessResult r = process.wait();
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("データベースファイルに書き込む権限がありません。"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(database), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("破損"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(infoFile), infoBefore);
+    OpenDatabase system(m_install.systemDatabase);
+    EXPECT_EQ(system.integer("SELECT DATA_STATUS FROM DATALIST WHERE REC=1 AND GROUPID=10000"), 0);
+    EXPECT_EQ(logonRecords(), 0);
+    EXPECT_EQ(readFile(m_out), "old");
+    EXPECT_TRUE(readFile(database) == bytes) << "the data file was written";
+}
+
 // Whatever way a password is given, it is not in the argument list, and one given
 // through the environment is gone from the environment block once read.
 TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
@@ -981,6 +1142,75 @@ TEST_F(ExportToolTest, PasswordsStayOutOfArgumentsAndEnvironment) {
         const ProcessResult r = process.wait();
         EXPECT_EQ(r.exitCode, 0) << r.err;
     }
+}
+
+// Whether the readable memory of a running process holds text (read through
+// /proc/<pid>/mem); nullopt when the process cannot be read (it has ended).
+std::optional<bool> memoryHolds(pid_t pid, const std::string& text) {
+    const std::string id = std::to_string(pid);
+    std::ifstream maps("/proc/" + id + "/maps");
+    const int mem = ::open(("/proc/" + id + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (!maps || mem < 0) {
+        if (mem >= 0) {
+            ::close(mem);
+        }
+        return std::nullopt;
+    }
+    bool readSome = false;
+    bool found = false;
+    std::vector<char> chunk(1 << 20);
+    for (std::string line; !found && std::getline(maps, line);) {
+        unsigned long long start = 0, end = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &start, &end, perms) != 3 || perms[0] != 'r') {
+            continue;
+        }
+        // Chunks overlap by the text's length, so that no occurrence is cut in two.
+        for (unsigned long long at = start; !found && at < end; at += chunk.size() - text.size()) {
+            const std::size_t want = static_cast<std::size_t>(std::min<unsigned long long>(chunk.size(), end - at));
+            const ssize_t n = ::pread(mem, chunk.data(), want, static_cast<off_t>(at));
+            if (n <= 0) {
+                break;
+            }
+            readSome = true;
+            found = std::search(chunk.begin(), chunk.begin() + n, text.begin(), text.end()) != chunk.begin() + n;
+            if (static_cast<std::size_t>(n) < want) {
+                break;
+            }
+        }
+    }
+    ::close(mem);
+    if (!readSome) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// A data password given in the environment for data that has none is wiped as soon as
+// the data turned out to need none, not kept while the run goes on: neither the program
+// nor the process doing its database work holds it while the file is being written.
+TEST_F(ExportToolTest, ADataPasswordThatIsNotNeededIsNotKept) {
+    bench::fillRegister(dataFolder(4) + "/" + install::kDataDatabaseFile, install::kDatabaseUser,
+                        install::kDatabasePassword, 30000);
+    const std::string secret = "Unneeded7Q";
+    ExportProcess process(withInstallation({"--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+                          {{kOperatorVariable, "kanri"}, {kDataVariable, secret}});
+    ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
+    const pid_t worker = descendantNamed(process.pid(), "zeruba-export");
+    ASSERT_NE(worker, 0);
+    // The program may take a moment to handle the worker's word.
+    std::optional<bool> held;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        held = memoryHolds(process.pid(), secret);
+        if (held == false) {
+            held = memoryHolds(worker, secret);
+        }
+    } while (held == true && std::chrono::steady_clock::now() < deadline);
+    ASSERT_TRUE(held.has_value()) << "the run ended before its memory was read";
+    EXPECT_FALSE(*held) << "the data password is still in memory while the file is written";
+    const ProcessResult r = process.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 // The same installation set up on the Firebird server on 127.0.0.1:3050 as well
@@ -1128,6 +1358,78 @@ TEST_F(ExportToolServerTest, ACutConnectionEndsTheRunAndTheNextRunWorks) {
         EXPECT_EQ(next.exitCode, 0) << next.err;
         EXPECT_EQ(leftBehind(), "0/0");
     }
+}
+
+// A server that stops answering (the connection stays open, nothing comes back) while
+// the export reads the register: the work is ended at --deadline, and the release of the
+// logon waits on the server for a bounded time only. The run ends within the deadline
+// and a few seconds and says what it could not release.
+TEST_F(ExportToolServerTest, AStalledServerEndsTheRunWithinItsDeadline) {
+    bench::fillRegister(m_install.dataDir + "/0004/" + install::kDataDatabaseFile, install::kDatabaseUser,
+                        install::kDatabasePassword, 20000);
+    writeFile(m_out, "old");
+    {
+        zeruba::test::LoopbackRelay relay(kServerPort);
+        setServerHost("127.0.0.1/" + std::to_string(relay.port()));
+        ExportProcess process(withInstallation({"--server", "--operator", "10", "--data", "4", "--out", m_out,
+                                                "--verbose", "--deadline", "5"}),
+                              {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("中間ファイルを作成しています")) << process.wait().err;
+        relay.stall();
+        const auto took = zeruba::test::waitForProcessEnd(process.pid(), std::chrono::seconds(60));
+        ASSERT_TRUE(took) << "still running 60 s after the stall";
+        std::printf("[ timing ] stalled server, --deadline 5: ended %lld ms after the stall\n",
+                    static_cast<long long>(took->count()));
+        // The deadline, then at most the deadline again for the release, and some slack.
+        EXPECT_LT(took->count(), 20'000);
+        const ProcessResult r = process.wait();
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("会計データの処理が5秒以上応答しないため、処理を停止しました（SIGKILL）。"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("ログイン情報を削除できませんでした（データベースが5秒以上応答しません）。"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+    }
+    // The next run, straight to the server, takes the logon record over.
+    setServerHost("localhost");
+    const ProcessResult next =
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(leftBehind(), "0/0");
+}
+
+// The connection lost once the file is being saved (the save needs no database, the
+// release does): the file is complete and in place, and the run says so, says what it
+// could not release, and ends with 3 instead of the failure of a run that wrote nothing.
+TEST_F(ExportToolServerTest, AConnectionLostAfterTheSaveTellsThatTheFileWasWritten) {
+    bench::fillRegister(m_install.dataDir + "/0004/" + install::kDataDatabaseFile, install::kDatabaseUser,
+                        install::kDatabasePassword, 20000);
+    writeFile(m_out, "old");
+    {
+        zeruba::test::LoopbackRelay relay(kServerPort);
+        setServerHost("127.0.0.1/" + std::to_string(relay.port()));
+        ExportProcess process(
+            withInstallation({"--server", "--operator", "10", "--data", "4", "--out", m_out, "--verbose"}),
+            {{kOperatorVariable, "kanri"}});
+        ASSERT_TRUE(process.waitForError("中間ファイルを保存しています")) << process.wait().err;
+        relay.cut();
+        const ProcessResult r = process.wait(60);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        EXPECT_NE(r.err.find("中間ファイルは作成されました: " + m_out), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ログイン情報を削除できませんでした"), std::string::npos) << r.err;
+        // The summary was printed after the save.
+        EXPECT_NE(r.out.find("中間ファイル: " + m_out), std::string::npos) << r.out;
+        EXPECT_EQ(zeruba::test::ParsedXml::fromFile(m_out).text("/REPORT/BASIC/KOMONSAKINAME"), company(4).name);
+        EXPECT_EQ(outputFolderFiles(), std::vector<std::string>{"export.xml"});
+    }
+    setServerHost("localhost");
+    const ProcessResult next =
+        runExport({"--server", "--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(leftBehind(), "0/0");
 }
 
 TEST(ExportToolCommandLine, UsageErrorsAndHelp) {

@@ -80,13 +80,16 @@ std::string dateText(std::int32_t serial) {
 // question (answered with "=" and the password, or "-" for none).
 constexpr const char* kMessageStep = "step";
 constexpr const char* kMessageBeat = "beat";
-constexpr const char* kMessageLogon = "logon";   // + the operator code
-constexpr const char* kMessageLogoff = "logoff"; // the logon record is deleted
-constexpr const char* kMessageData = "data";     // + the data folder, attached and marked in use
-constexpr const char* kMessageFree = "free";     // the data is released
-constexpr const char* kMessageSecret = "secret"; // + variable, line feed, prompt
-constexpr const char* kMessageSaved = "saved";   // the output file is in place
+constexpr const char* kMessageLogon = "logon";       // + the operator code
+constexpr const char* kMessageLogoff = "logoff";     // the logon record is deleted
+constexpr const char* kMessageData = "data";         // + the data folder, attached and marked in use
+constexpr const char* kMessageFree = "free";         // the data is released
+constexpr const char* kMessageSecret = "secret";     // + variable, line feed, prompt
+constexpr const char* kMessageNoSecret = "nosecret"; // + variable: that secret will not be asked for
+constexpr const char* kMessageSaved = "saved";       // the output file is in place
 constexpr auto kBeatInterval = std::chrono::milliseconds(200);
+// The longest the release after the worker may wait for the database without an answer.
+constexpr int kMostReleaseSeconds = 10;
 
 // The temporary files of an atomic save of out (".<name>.XXXXXX" beside it).
 } // namespace
@@ -164,6 +167,8 @@ int ExportRun::superviseDatabaseWork() {
     } catch (const std::exception& e) {
         db::ShowErrorDetail(kExportFailedText, e.what());
     }
+    // Nothing asks for a password any more.
+    m_secrets.forget();
     int exitCode = kExitFailed;
     if (end && !end->crashed()) {
         exitCode = end->exitCode;
@@ -176,8 +181,71 @@ int ExportRun::superviseDatabaseWork() {
         platform::removeStaleTemporaryFiles(m_outFile);
     }
     // Whatever the child still held (everything, when it crashed) is released from here.
-    release();
+    releaseAfterWorker();
+    if (m_saved && exitCode != kExitWritten) {
+        // The file is complete and in place; what went wrong came after the save.
+        if (!end || !end->crashed()) {
+            platform::showError("中間ファイルは作成されました: " + m_outFile +
+                                "\r作成後の処理（データとログイン情報の解放）で失敗しました。");
+        }
+        exitCode = kExitWrittenNotReleased;
+    }
     return exitCode;
+}
+
+void ExportRun::releaseAfterWorker() {
+    if (m_dataOpen) {
+        try {
+            releaseDeadHoldersMark();
+        } catch (const std::exception&) {
+            db::reportCurrentException("zeruba-export.release", "データの解放に失敗しました。");
+        }
+        m_dataOpen = false;
+    }
+    if (!m_loggedIn) {
+        return;
+    }
+    // The logon record is deleted in a process of its own: the client library starts
+    // threads (this process stays free of it) and may wait without end on a server that
+    // stopped answering; the run ends within its deadline and a few seconds.
+    const auto limit = std::chrono::seconds(std::clamp(m_options.deadlineSeconds, 1, kMostReleaseSeconds));
+    std::string failure;
+    try {
+        platform::SupervisedChild child([this](platform::ChildLink& link) {
+            m_link = &link;
+            int code = kExitFailed;
+            try {
+                if (m_dm->ReleaseLogon()) {
+                    notify(kMessageLogoff);
+                    code = kExitWritten;
+                }
+            } catch (const std::exception&) {
+                db::reportCurrentException("zeruba-export.release", "ログイン情報の削除に失敗しました。");
+            }
+            m_dm.reset();
+            return code;
+        });
+        platform::SupervisedChild::Watch watch;
+        watch.stallLimit = limit;
+        watch.onMessage = [this, &child](const std::string& message) { onChildMessage(child, message); };
+        const platform::ChildEnd end = child.wait(watch);
+        if (end.how == platform::ChildEnd::How::Stalled) {
+            failure = "データベースが" + std::to_string(limit.count()) + "秒以上応答しません";
+        } else if (end.crashed()) {
+            failure = "処理が異常終了しました（" + platform::signalName(end.signal) + "）";
+        } else {
+            failure = "データベースに接続できません";
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (m_loggedIn) {
+        platform::showError("ログイン情報を削除できませんでした（" + failure + "）。\rオペレータ " +
+                            m_options.operatorCode + " のログイン情報が残っています。");
+    } else {
+        step("ログイン情報を削除しました");
+    }
+    m_loggedIn = false;
 }
 
 void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::string& message) {
@@ -204,6 +272,8 @@ void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::stri
         m_saved = true;
     } else if (kind == kMessageFree) {
         m_dataOpen = false;
+    } else if (kind == kMessageNoSecret) {
+        m_secrets.drop(value.c_str());
     } else if (kind == kMessageSecret) {
         const std::size_t lineEnd = value.find('\n');
         const std::string variable = value.substr(0, lineEnd);
@@ -357,6 +427,8 @@ void ExportRun::startUp() {
         fail(problem);
     }
     m_dm = std::make_unique<db::TDM>();
+    // A termination request ends a data check under way; it is no finding about the data.
+    m_dm->TerminationRequests = &m_interrupts.terminationSignals();
     // The wizard's data check: a data set that fails to attach is validated and, when
     // damaged, marked in the data list and its information file.
     db::DataCheckHook = db::VerifyData;
@@ -400,6 +472,27 @@ void ExportRun::loadOperator() {
     }
     m_dm->LoadEraTable();
     step("オペレータの設定と元号表を読み込みました");
+}
+
+// The data was marked in use by a process that ended without releasing it (the worker
+// child, killed, crashed or ended by a fatal database error; this process never
+// attaches it): its information file is set free again unless the data is held by
+// someone else now. Client/server data keeps no mark of its own: the server drops the
+// dead process's attachment.
+void ExportRun::releaseDeadHoldersMark() {
+    db::TDataInfomation info(*m_dm);
+    info.PlaceMode = static_cast<std::uint8_t>(config::SystemMode);
+    const std::string& folder = config::SystemDef.DataPath;
+    switch (info.FreeStaleInUseMark(folder, config::SystemDef.OperatorCode)) {
+    case db::TStaleMark::Freed:
+        step("データの使用中の印を解除しました");
+        break;
+    case db::TStaleMark::HeldElsewhere:
+        platform::showWarning("データは他の処理が使用中のため、使用中の印はそのままにしました。\r" + folder);
+        break;
+    case db::TStaleMark::None:
+        break;
+    }
 }
 
 std::string ExportRun::dataFolder() {
@@ -467,13 +560,16 @@ void ExportRun::openData() {
     // As the wizard: a damaged data file is found and marked before it is attached.
     step("データを検証しています: " + config::SystemDef.DataPath);
     if (!db::VerifyBeforeAttaching(*m_dm, config::SystemDef.HostName, config::SystemDef.DataPath)) {
+        // A check ended by a termination request says nothing about the data: the run
+        // was interrupted.
+        m_interrupts.check();
         throw RunStop{kExitFailed};
     }
     m_interrupts.check();
+    // Told before the attachment marks the data in use: if this process dies from here
+    // on, the parent looks after the mark.
+    notify(std::string(kMessageData) + " " + config::SystemDef.DataPath);
     m_dataOpen = m_dm->fnAccDatConnected(config::SystemDef.HostName, config::SystemDef.DataPath, true);
-    if (m_dataOpen) {
-        notify(std::string(kMessageData) + " " + config::SystemDef.DataPath);
-    }
     if (!m_dataOpen || !db::fnGetAccInfo(*m_dm)) {
         // Both report their failures themselves.
         throw RunStop{kExitFailed};
@@ -498,6 +594,8 @@ void ExportRun::checkData() {
 bool ExportRun::dataPasswordMatches() {
     if (db::AccInf.dataPassword.empty()) {
         SecretInput::discard(kDataPasswordVariable);
+        // The parent holds a data password given for nothing no longer than needed.
+        notify(std::string(kMessageNoSecret) + " " + kDataPasswordVariable);
         return true;
     }
     step("データのパスワードを読み込みます");
@@ -563,10 +661,12 @@ void ExportRun::printSummary(const std::array<std::size_t, 6>& rows) const {
 void ExportRun::release() noexcept {
     // Each operation below reports its own failures; nothing may stop the ones after it.
     try {
-        if (m_dm && (m_dataOpen || m_dm->IBDatabaseDAT.isAttached())) {
+        if (m_dm && m_dm->IBDatabaseDAT.isAttached()) {
             m_dm->AccDatDisconnect(config::SystemDef.DataPath, true, m_dataOpen);
             notify(kMessageFree);
             step("データを解放しました");
+        } else if (m_dm && m_dataOpen) {
+            releaseDeadHoldersMark();
         }
     } catch (const std::exception&) {
         db::reportCurrentException("zeruba-export.release", "データの解放に失敗しました。");

@@ -65,8 +65,9 @@ class SecretInput;
 
 // Exit codes of zeruba-export.
 constexpr int kExitWritten = 0;
-constexpr int kExitInformationStop = 1; // nothing to write (export error code 16 or 6)
-constexpr int kExitFailed = 2;          // failed, refused or interrupted
+constexpr int kExitInformationStop = 1;    // nothing to write (export error code 16 or 6)
+constexpr int kExitFailed = 2;             // failed, refused or interrupted
+constexpr int kExitWrittenNotReleased = 3; // the file was written, what came after it failed
 
 // The name the tool gives itself in messages ("%sを終了します。").
 constexpr const char* kProgramName = "zeruba-export";
@@ -111,6 +112,10 @@ private:
     void writeFile();
     void printSummary(const std::array<std::size_t, 6>& rows) const;
     void release() noexcept;
+    void releaseDeadHoldersMark();
+    // The parent's release of what the worker still held when it ended: the in-use mark,
+    // and the logon record in a child process bounded in time.
+    void releaseAfterWorker();
 
     std::string dataFolder();
     // A step line on stderr with --verbose, with the time since the run began.

@@ -68,6 +68,13 @@ void SecretInput::forget() {
     m_taken.clear();
 }
 
+void SecretInput::drop(const char* variable) {
+    if (const auto taken = m_taken.find(variable); taken != m_taken.end()) {
+        wipe(taken->second);
+        m_taken.erase(taken);
+    }
+}
+
 void SecretInput::takeFromEnvironment(std::initializer_list<const char*> variables) {
     for (const char* variable : variables) {
         if (const char* value = std::getenv(variable)) {

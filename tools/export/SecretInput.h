@@ -41,7 +41,11 @@ public:
     // Takes the values of the variables out of the environment now (read() gives them
     // later), so that no process started from here inherits them.
     void takeFromEnvironment(std::initializer_list<const char*> variables);
-    // Wipes every secret this object holds (a child process's copy of it).
+    // Wipes the secret of the variable that was taken from the environment and is not
+    // needed after all.
+    void drop(const char* variable);
+    // Wipes every secret this object holds (a child process's copy of it, or once nothing
+    // will ask for one any more).
     void forget();
 
 private:
