@@ -372,13 +372,15 @@ TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
          "Aoba2020",
          2,
          {"このデータを扱う権限がありません。"}},
-        {"restricted operator, wrong data password before the right",
+        // The rights come before the data password: a wrong password gets the same
+        // refusal as the right one, so the answer tells nothing about a guess.
+        {"restricted operator without a right on the data, wrong data password",
          "12",
          "tanto",
          "3",
          "Aoba2021",
          2,
-         {"このデータに設定されている「パスワード」と一致しませんでした。"}},
+         {"このデータを扱う権限がありません。"}},
         {"asset without acquisition date",
          "10",
          "kanri",
