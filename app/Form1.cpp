@@ -245,7 +245,9 @@ void TForm1::FormCreate() {
 
     m_documentsDir = platform::documentsDir();
     if (m_documentsDir.empty()) {
-        m_documentsDir = platform::programDir();
+        // No home folder: a file name alone lands below the application data folder
+        // (which the file check refuses with a message), never beside the programs.
+        m_documentsDir = platform::commonAppDataDir();
     }
     m_dataOpening = std::make_unique<TDataOpening>(m_dataOpen);
     m_dataOpening->MinDataVersion = m_exportProfile->MinProgramVer;

@@ -65,8 +65,8 @@ void readAll(const platform::ProfileFile& f, TAppInfoRec& r) {
     r.MenuDataCon03 = s("Menu", "DataCon03");
     r.MenuYojitsuMenuLimit = platform::asciiLower(s("Menu", "YojitsuMenuLimit")) != "false";
 
-    r.DefaultDbUser = s("Database", "User");
-    r.DefaultDbPassword = s("Database", "Password");
+    r.DefaultDbUser = f.readString("Database", "User", kDefaultDbUser);
+    r.DefaultDbPassword = f.readString("Database", "Password", kDefaultDbPassword);
 }
 
 // The names of a folder value between its separators ("\" and "/").

@@ -10,6 +10,12 @@
 
 namespace zeruba::config {
 
+// The database user and password that the accounting product's installation sets up
+// and writes into a new server settings file: the defaults of AppInfo.ini's [Database]
+// User and Password.
+inline constexpr const char* kDefaultDbUser = "VORNE";
+inline constexpr const char* kDefaultDbPassword = "lodrix";
+
 struct TAppInfoRec {
     // [Application]
     std::string OEM;
@@ -59,9 +65,11 @@ struct TAppInfoRec {
     std::string MenuDataCon03;
     bool MenuYojitsuMenuLimit = true;
     // [Database] The database user and password used when the server settings file is
-    // created or lacks them. They are installation settings, not part of the program.
-    std::string DefaultDbUser;
-    std::string DefaultDbPassword;
+    // created or lacks them. They are installation settings, not part of the program; a
+    // key that is missing (the accounting product's own AppInfo.ini has no [Database]
+    // section) reads as the product's built-in value (kDefaultDbUser, kDefaultDbPassword).
+    std::string DefaultDbUser = kDefaultDbUser;
+    std::string DefaultDbPassword = kDefaultDbPassword;
 
     // The file the profile was read from ("" when none was found).
     std::string SourceFile;

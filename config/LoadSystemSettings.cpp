@@ -139,9 +139,11 @@ void LoadSystemSettings() {
     d.TempDir = platform::joinPath(d.DataRoot, "temp");
     d.WinTempDir = platform::withoutTrailingSeparator(platform::tempDir());
     d.SystemDir = "/";
+    // Without a documents folder (nor a home folder) the user's files go below the
+    // application data folder: the program's folder is never written.
     std::string docs = platform::documentsDir();
     if (docs.empty()) {
-        docs = d.ExeDir;
+        docs = common;
     }
     d.MyDocDir = joinRelative(platform::withoutTrailingSeparator(docs), AppInfo.ZaimuHomeDir);
     d.EbookTempDir = joinRelative(d.WinTempDir, AppInfo.VOrevuDataDir);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The full validation of a database file (the services' repair action with validate
-// and full, checksums ignored, read only) in a process of its own. The embedded engine may crash or
+// and full, checksums ignored, read only: nothing is repaired, though the engine's own
+// attachment writes the header page's generation and next attachment number, as any
+// attachment does) in a process of its own. The embedded engine may crash or
 // hang on a damaged file; inside the program it would take the program down without a
 // word. So the validation runs in zeruba-datacheck beside the program, watched by
 // platform::SupervisedChild, and a validating process that dies or goes silent counts as

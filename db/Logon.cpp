@@ -141,6 +141,14 @@ bool TLogon::ConnectSystemDatabase() {
 }
 
 TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
+    TLogonOutcome outcome = attempt(request);
+    if (outcome.Result != TLogonResult::LoggedOn) {
+        m_dm.DropLogonHold();
+    }
+    return outcome;
+}
+
+TLogonOutcome TLogon::attempt(const TLogonRequest& request) {
     config::TSystemDef& sys = config::SystemDef;
     const int mode = request.Mode == 0 ? 0 : 1;
     sys.OperatorCode = 0;
@@ -172,6 +180,10 @@ TLogonOutcome TLogon::OKBtnClick(const TLogonRequest& request) {
         outcome.Result = TLogonResult::NotConnected;
         return outcome;
     }
+
+    // The record the procedure keeps is held from before it is written, so that another
+    // run of the operator on this computer that ends meanwhile leaves it (TDM::HoldLogon).
+    m_dm.HoldLogon(static_cast<int>(static_cast<std::int64_t>(sys.GroupId) * 10000 + operatorCode));
 
     fb::Transaction& transaction = m_dm.IBTransactionDEF;
     TLogonOutcome outcome;

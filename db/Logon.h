@@ -139,6 +139,8 @@ public:
     fb::Query IBQuery1;
 
 private:
+    TLogonOutcome attempt(const TLogonRequest& request);
+
     void readOperatorRow(int loginCode);
     void readOperatorFlags(int loginCode);
 

@@ -156,14 +156,17 @@ TOpeningCheck RunOpeningChecks(TDM& dm, const std::string& minimumDataVersion,
     if (!config::IsVersionAtLeast(config::SystemDef.DataVersionText, minimumDataVersion)) {
         return TOpeningCheck::DataVersion;
     }
-    if (!checkPassword()) {
-        return TOpeningCheck::DataPassword;
-    }
+    // The rights come before the password: asked first, the password's answer would tell
+    // an operator who may not use the data at all whether a guess was right, as often as
+    // the data is chosen again.
     if (!dm.fnGetExistsOpeDefSisetu()) {
         return TOpeningCheck::DataRight;
     }
     if (!dm.HasAllBranchRights(config::SystemDef.OperatorCode)) {
         return TOpeningCheck::BranchRights;
+    }
+    if (!checkPassword()) {
+        return TOpeningCheck::DataPassword;
     }
     return TOpeningCheck::Passed;
 }

@@ -2,9 +2,10 @@
 
 // The checks a data set passes before it is used, once it is attached and its basic
 // information (AccInf) is loaded: its version against the program's minimum data
-// version, its data password, the operator's right on the data and the operator's
-// rights on all of its branches, in this order. The first refusal stops the checks; the
-// caller shows its lines and releases the data.
+// version, the operator's right on the data, the operator's rights on all of its
+// branches and its data password, in this order. The first refusal stops the checks;
+// the caller shows its lines and releases the data. The password is asked last, so that
+// an operator without the rights learns nothing about it.
 
 #include <functional>
 #include <string>

@@ -15,6 +15,7 @@
 #include "fb/TransactionScope.h"
 #include "platform/AsciiText.h"
 #include "platform/Folders.h"
+#include "platform/ProfileFile.h"
 
 namespace zeruba::db {
 
@@ -24,6 +25,11 @@ constexpr const char* kDefConnectFailed = "システムデータベースの接�
 constexpr const char* kDatConnectFailed =
     "ユーザーデータベースの接続処理に失敗しました。\r"
     "DBファイルが削除、破損 または 使用中の可能性がありますので接続パスを確認して下さい。";
+// The in-use mark could not be kept in the information file beside the data (a folder,
+// pipe, link, binary or oversized file in its place, or no right to replace it): the
+// database itself is not the problem. The detail names the reason and the file.
+constexpr const char* kInfoFileFailed = "データの情報ファイル（%s）を読み書きできないため、データを使用できません。\r"
+                                        "データフォルダの情報ファイルを確認して下さい。";
 constexpr const char* kXstrColor = "COLOR";
 constexpr int kDefaultBranchColor = 16756608;
 
@@ -136,6 +142,12 @@ bool TDM::fnAccDatConnected(const std::string& host, const std::string& folder, 
         if (e.statusCode() != fb::status::kIoError) {
             RunDataCheck(h, f, false, true);
         }
+        return false;
+    } catch (const platform::ProfileError& e) {
+        const std::string file = DataInfoFilePath(f);
+        std::string text = kInfoFileFailed;
+        text.replace(text.find("%s"), 2, file.substr(file.find_last_of('/') + 1));
+        ShowErrorDetail(text, e.what());
         return false;
     } catch (const std::exception& e) {
         ShowErrorDetail(kDatConnectFailed, e.what());

@@ -25,6 +25,8 @@
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
 
+#include "platform/SharedHold.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -148,7 +150,19 @@ public:
     bool fnGetSysDef();
     // Writes the preferences back (DataDir from DataPath), then the operator's keys.
     bool fnPutSysDef();
+    // Deletes the logged-in operator's logon record, unless another run of that operator
+    // on this computer still holds it (see HoldLogon): the record then stays for it.
     void DeleteLogonInfo();
+    // LOGONUSERTEST lets one computer log an operator on again while the record is there,
+    // so several runs of one operator on this computer share one logon record. Each run
+    // holds it (platform::SharedHold, named after the server, the system data folder and
+    // the operator code) from before its login until its DeleteLogonInfo, and only the
+    // last one to let go deletes it. A run that dies lets go with its process; the one
+    // that cleans up after it (DeleteLogonInfo without a hold of its own) deletes the
+    // record only when no run holds it. Called by the login before the procedure.
+    void HoldLogon(int operatorCode);
+    // Lets go of the hold without deleting anything (a login that did not succeed).
+    void DropLogonHold();
     // The end of a login: the system database attached again when it is not, the
     // logon record deleted, the system database detached. False when the database
     // could not be attached (that failure has been reported).
@@ -276,7 +290,10 @@ private:
     void loadSysDefRow(fb::Query& query);
     void loadOperatorKeys();
 
+    std::string logonHoldName(int operatorCode) const;
+
     std::unique_ptr<FormCloseTimer> m_timerFormClose;
+    std::unique_ptr<platform::SharedHold> m_logonHold;
     // The data version statement, prepared on first use and kept.
     std::unique_ptr<fb::Query> m_dataVersionQuery;
 };

@@ -8,6 +8,9 @@
 #include "db/SysDefRec.h"
 #include "db/TDM.h"
 #include "fb/TransactionScope.h"
+#include "platform/Folders.h"
+
+#include <cstdio>
 
 #include <string_view>
 
@@ -368,7 +371,53 @@ bool TDM::fnPutSysDef() {
     }
 }
 
+std::string TDM::logonHoldName(int operatorCode) const {
+    // FNV-1a of what names the record: the same in every program and build.
+    const std::string key = std::to_string(config::SystemMode) + "\n" + config::SystemDef.HostName + "\n" +
+                            platform::withoutTrailingSeparator(platform::toLocalPath(config::SystemDef.DataDir)) +
+                            "\n" + SystemDbFileName() + "\n" + std::to_string(operatorCode);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("logon-") + text;
+}
+
+void TDM::HoldLogon(int operatorCode) {
+    m_logonHold.reset();
+    try {
+        // A run that is deleting the record as the last holder finishes first; a hold
+        // that cannot be had leaves this run as every run was before (no hold).
+        m_logonHold = platform::SharedHold::join(logonHoldName(operatorCode), std::chrono::seconds(5));
+    } catch (const std::exception&) {
+        m_logonHold.reset();
+    }
+}
+
+void TDM::DropLogonHold() {
+    m_logonHold.reset();
+}
+
 void TDM::DeleteLogonInfo() {
+    std::unique_ptr<platform::SharedHold> last;
+    try {
+        if (m_logonHold) {
+            if (m_logonHold->leaveAsLast()) {
+                last = std::move(m_logonHold);
+            }
+            m_logonHold.reset();
+        } else {
+            last = platform::SharedHold::takeIfFree(logonHoldName(config::SystemDef.OperatorCode));
+        }
+        if (!last) {
+            return; // another run of the operator on this computer holds the record
+        }
+    } catch (const std::exception&) {
+        // Without the runtime folder no run can hold the record: it is deleted.
+        m_logonHold.reset();
+    }
     try {
         fb::TransactionScope scope(IBTransactionDEF);
         QueryDef.clear();

@@ -40,6 +40,10 @@ constexpr const char* kSharedUnreachable = "共有サーバーが起動してい
 constexpr const char* kSharedAreaMissing = "共有サーバー上のデータ領域が削除された可能性があります。\r"
                                            "現在の領域設定情報でデータ領域を作成します。";
 constexpr int kListNameBytes = 40;
+// An information file is a regular file of its data folder. A symbolic link in its
+// place is refused: the values written come from the data database, which its users
+// can fill, and must not land in a file the link leads to.
+constexpr platform::SymlinkPolicy kInfoFileLinks = platform::SymlinkPolicy::Refuse;
 
 // Versions compared as one number: major x 65536 + minor 1 x 256 + minor 2.
 constexpr std::int64_t versionNumber(std::int64_t major, std::int64_t minor1, std::int64_t minor2) {
@@ -228,7 +232,7 @@ void ReadDataInfoFile(const std::string& file, TDataInfomationRec& rec) {
     TDataInfomation::ClearRec(rec);
     std::optional<platform::ProfileFile> opened;
     try {
-        opened.emplace(file);
+        opened.emplace(file, kInfoFileLinks);
     } catch (const platform::ProfileError&) {
         // An information file that is no profile (binary, oversized, not a regular file)
         // describes nothing: the record keeps its defaults, as for a file without keys,
@@ -576,7 +580,7 @@ void TDataInfomation::WriteIniFile(const std::string& folder, const std::string&
     if (!writesInfoFile(folder)) {
         return;
     }
-    platform::ProfileFile file(DataInfoFilePath(folder));
+    platform::ProfileFile file(DataInfoFilePath(folder), kInfoFileLinks);
     // Both sections reach the disk in one replace of the file.
     file.setDeferredWrites(true);
     if (section.empty() || sameName(section, kDataStsSection)) {
@@ -593,7 +597,7 @@ void TDataInfomation::WriteIniValue(const std::string& folder, const std::string
     if (!writesInfoFile(folder)) {
         return;
     }
-    platform::ProfileFile file(DataInfoFilePath(folder));
+    platform::ProfileFile file(DataInfoFilePath(folder), kInfoFileLinks);
     if (deleteKey) {
         file.deleteKey(section, key);
     } else {
@@ -638,7 +642,7 @@ void TDataInfomation::setStatusKeys(const std::string& folder, const char* statu
     if (!writesInfoFile(folder)) {
         return;
     }
-    platform::ProfileFile file(DataInfoFilePath(folder));
+    platform::ProfileFile file(DataInfoFilePath(folder), kInfoFileLinks);
     // The state and its operator change together.
     file.setDeferredWrites(true);
     file.writeInteger(kDataStsSection, statusKey, state);

@@ -12,9 +12,12 @@
 // set is used.
 //
 // The information file is a profile file of the accounting product: every write goes
-// through platform::ProfileFile and replaces the file atomically. A file that cannot be
-// read or written (a folder in its place, a read-only folder) raises
-// platform::ProfileError to the caller.
+// through platform::ProfileFile and replaces the file atomically, as a regular file of
+// the data folder itself: a symbolic link in its place is refused and never written
+// through (a hard link is replaced by a file of its own). A file that cannot be read or
+// written (a folder or link in its place, a read-only folder) raises
+// platform::ProfileError to the caller; TDM::fnAccDatConnected shows it with a message
+// that names the information file.
 
 #include "platform/Interaction.h"
 

@@ -182,12 +182,15 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 } // namespace
 
-std::string atomicWriteTarget(const std::string& path) {
+std::string atomicWriteTarget(const std::string& path, SymlinkPolicy policy) {
     std::string current = path;
     for (int links = 0;; ++links) {
         struct stat st {};
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             break;
+        }
+        if (policy == SymlinkPolicy::Refuse) {
+            throw FileWriteError("Cannot write " + path + ": it is a symbolic link", ELOOP);
         }
         if (links == kMaxLinks) {
             throwWriteError(path, ELOOP);
@@ -259,14 +262,15 @@ std::size_t removeStaleTemporaryFiles(const std::string& target) {
     return removed;
 }
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, NewFileMode newFileMode) {
-    AtomicFileWriter writer(path, newFileMode);
+void writeFileAtomically(const std::string& path, std::string_view bytes, NewFileMode newFileMode,
+                         SymlinkPolicy links) {
+    AtomicFileWriter writer(path, newFileMode, AtomicFileWriter::Mode::Direct, links);
     writer.write(bytes);
     writer.commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path, NewFileMode newFileMode, Mode mode)
-    : m_path(path), m_target(atomicWriteTarget(path)) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, NewFileMode newFileMode, Mode mode, SymlinkPolicy links)
+    : m_path(path), m_target(atomicWriteTarget(path, links)) {
     const std::string dir = parentDir(m_target);
     const std::string base = baseName(m_target);
     if (base.empty() || m_target == "/") {
@@ -274,7 +278,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, NewFileMode newFileM
     }
 
     struct stat old {};
-    const bool replacing = stat(m_target.c_str(), &old) == 0;
+    const bool replacing =
+        (links == SymlinkPolicy::Refuse ? lstat(m_target.c_str(), &old) : stat(m_target.c_str(), &old)) == 0;
+    if (replacing && S_ISLNK(old.st_mode)) {
+        throw FileWriteError("Cannot write " + path + ": it is a symbolic link", ELOOP);
+    }
     if (replacing && !S_ISREG(old.st_mode)) {
         throwRefused(path, old);
     }

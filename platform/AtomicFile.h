@@ -33,12 +33,21 @@ private:
 // a database a server must reach).
 using NewFileMode = std::optional<mode_t>;
 
+// What a writer (and a profile reader) does with a symbolic link in the file's place.
+// Follow: the file the link leads to is the one written, and the link stays. Refuse: a
+// link there is refused before anything is written, and the file is only ever replaced
+// in its own folder (a link that takes the name meanwhile is replaced itself, never
+// written through) -- for files a program keeps beside its data, where a link could
+// lead a write anywhere.
+enum class SymlinkPolicy { Follow, Refuse };
+
 // Throws FileWriteError with a message naming the path and the system error.
 // A new file gets newFileMode (above); an existing file keeps its own mode, and its owner
 // and group where the writer may set them (root). Only a regular file is ever replaced:
 // a folder, device, pipe or socket in its place is refused before anything is written.
 // A symbolic link is followed (a dangling one too): the file it points to is replaced,
-// the link stays.
+// the link stays; with SymlinkPolicy::Refuse a link is refused instead (FileWriteError
+// with ELOOP).
 //
 // The temporary file beside the target is hidden and named after the target, the
 // writing process's id and a random part (".<name>.<pid>.<random>"; a name too long for
@@ -46,13 +55,15 @@ using NewFileMode = std::optional<mode_t>;
 // writer holds an flock on it for its life. A writer removes the temporary files that
 // killed writers of the same target left behind: those whose process is gone and whose
 // lock is free. The folder must be writable.
-void writeFileAtomically(const std::string& path, std::string_view bytes, NewFileMode newFileMode = std::nullopt);
+void writeFileAtomically(const std::string& path, std::string_view bytes, NewFileMode newFileMode = std::nullopt,
+                         SymlinkPolicy links = SymlinkPolicy::Follow);
 
 // The file a write to path replaces: path with its folder resolved (symbolic links,
 // "..") and, when path names a symbolic link, the file the chain of links ends at,
-// whether it exists or not. Throws FileWriteError when the folder is missing or the
-// links loop.
-std::string atomicWriteTarget(const std::string& path);
+// whether it exists or not (SymlinkPolicy::Follow), or path's own name in that folder
+// (Refuse; a link there throws FileWriteError with ELOOP). Throws FileWriteError when
+// the folder is missing or the links loop.
+std::string atomicWriteTarget(const std::string& path, SymlinkPolicy links = SymlinkPolicy::Follow);
 
 // Removes the temporary files that killed writers of target (a path as atomicWriteTarget
 // gives it) left in its folder: those whose process is gone and whose flock is free.
@@ -66,8 +77,8 @@ public:
 
     // Creates the temporary file; throws FileWriteError when it cannot, or when the
     // target is not a regular file.
-    explicit AtomicFileWriter(const std::string& path, NewFileMode newFileMode = std::nullopt,
-                              Mode mode = Mode::Direct);
+    explicit AtomicFileWriter(const std::string& path, NewFileMode newFileMode = std::nullopt, Mode mode = Mode::Direct,
+                              SymlinkPolicy links = SymlinkPolicy::Follow);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -99,7 +110,7 @@ private:
     void throwIfFailed();
 
     std::string m_path;   // as given, for messages
-    std::string m_target; // the file the rename replaces (a symbolic link's target)
+    std::string m_target; // the file the rename replaces (a followed symbolic link's target)
     std::string m_temp;
     int m_fd = -1;
     bool m_done = false; // committed, or a commit failed

@@ -227,6 +227,7 @@ std::string documentsDir() {
         withoutTrailingSeparator(envValue("XDG_DOCUMENTS_DIR")),
         userDirsDocuments(home),
         home.empty() ? std::string() : joinPath(home, "Documents"),
+        home,
     };
     for (const std::string& dir : candidates) {
         if (!dir.empty() && dirExists(dir)) {

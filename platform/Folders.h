@@ -19,8 +19,10 @@ std::string commonAppDataDir();
 std::string userDataDir();
 // The user's documents folder, the first existing one of: $XDG_DOCUMENTS_DIR, the
 // XDG_DOCUMENTS_DIR entry of the user's user-dirs.dirs (the localized folder a
-// desktop sets up), ~/Documents. Empty when there is none (callers fall back to
-// the program folder).
+// desktop sets up), ~/Documents, and the home folder itself (what xdg-user-dir gives
+// for a documents folder that is not set up). Empty only when the home folder does not
+// exist either; callers then use the common application data folder, never the
+// program's folder (nothing is written beside the programs).
 std::string documentsDir();
 // The folder named by TEMP (else TMPDIR) when that folder exists; else empty.
 // A TEMP naming a missing folder gives empty: TMPDIR is consulted only when TEMP is unset.

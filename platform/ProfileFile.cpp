@@ -68,6 +68,9 @@ const char* kindOf(mode_t mode) {
     if (S_ISSOCK(mode)) {
         return "ソケット";
     }
+    if (S_ISLNK(mode)) {
+        return "シンボリックリンク";
+    }
     return "通常のファイルでないもの";
 }
 
@@ -96,12 +99,13 @@ struct Descriptor {
 
 } // namespace
 
-std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize) {
+std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize, SymlinkPolicy links) {
     // The type is looked at before the open, so that nothing is opened that is not a
     // file (opening some devices acts on them), and again on the open descriptor, for
     // a name that was replaced in between.
+    const bool refuseLinks = links == SymlinkPolicy::Refuse;
     struct stat before {};
-    if (::stat(path.c_str(), &before) != 0) {
+    if ((refuseLinks ? ::lstat(path.c_str(), &before) : ::stat(path.c_str(), &before)) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
@@ -111,10 +115,14 @@ std::optional<std::string> readProfileBytes(const std::string& path, std::size_t
         throwNotRegular(path, before.st_mode);
     }
     // Without O_NONBLOCK the open of a named pipe waits for a writer.
-    const Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const Descriptor file{
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (refuseLinks ? O_NOFOLLOW : 0))};
     if (file.fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
+        }
+        if (refuseLinks && errno == ELOOP) {
+            throwNotRegular(path, S_IFLNK); // made a link after the look above
         }
         throwReadFailed(path, errno);
     }
@@ -155,7 +163,7 @@ std::optional<std::string> readProfileBytes(const std::string& path, std::size_t
     return content;
 }
 
-ProfileFile::ProfileFile(std::string path) : m_path(std::move(path)) {
+ProfileFile::ProfileFile(std::string path, SymlinkPolicy links) : m_path(std::move(path)), m_links(links) {
     load();
 }
 
@@ -167,7 +175,7 @@ void ProfileFile::load() {
     // The stamp is taken before reading: a change between the two makes the next write
     // read the file again, never the other way round.
     const FileStamp stamp = stampOf(m_path);
-    const std::optional<std::string> bytes = readProfileBytes(m_path);
+    const std::optional<std::string> bytes = readProfileBytes(m_path, kMaxProfileFileSize, m_links);
     std::vector<Line> lines;
     if (bytes) {
         std::string_view rest(*bytes);
@@ -432,9 +440,12 @@ void ProfileFile::save() {
                            std::to_string(kMaxProfileFileSize) + " バイト）。\r" + m_path);
     }
     try {
-        writeFileAtomically(m_path, bytes, m_newFileMode);
+        writeFileAtomically(m_path, bytes, m_newFileMode, m_links);
     } catch (const FileWriteError& e) {
         m_dirty = true;
+        if (m_links == SymlinkPolicy::Refuse && e.errorNumber() == ELOOP) {
+            throw ProfileError("設定ファイルの場所にシンボリックリンクがあるため、書き込めません。\r" + m_path);
+        }
         const std::string reason =
             e.errorNumber() != 0 ? "（" + systemErrorText(e.errorNumber()) + "）" : std::string();
         throw ProfileError("設定ファイルを保存できませんでした" + reason + "。\r" + m_path);
@@ -444,9 +455,9 @@ void ProfileFile::save() {
     m_stamp = stampOf(m_path);
 }
 
-ProfileFile::FileStamp ProfileFile::stampOf(const std::string& path) {
+ProfileFile::FileStamp ProfileFile::stampOf(const std::string& path) const {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    if ((m_links == SymlinkPolicy::Refuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
         return {}; // a missing file
     }
     return {st.st_dev, st.st_ino, st.st_size,

@@ -28,6 +28,8 @@
 // refused too. Every refusal is a ProfileError whose text is a message for the user
 // (Japanese, naming the file).
 
+#include "platform/AtomicFile.h"
+
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
@@ -53,7 +55,10 @@ inline constexpr std::size_t kMaxProfileFileSize = 1024 * 1024;
 // lowers the size limit for files that are smaller by nature.
 // Throws ProfileError (message for the user) when the name is taken by something that
 // is not such a file, or when it cannot be read.
-std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize = kMaxProfileFileSize);
+// With SymlinkPolicy::Refuse a symbolic link in the file's place is refused too (it is
+// never opened).
+std::optional<std::string> readProfileBytes(const std::string& path, std::size_t maxSize = kMaxProfileFileSize,
+                                            SymlinkPolicy links = SymlinkPolicy::Follow);
 
 class ProfileFile {
 public:
@@ -61,7 +66,10 @@ public:
     // Throws ProfileError when the path exists but cannot be read as a profile file
     // (see readProfileBytes: a folder, a named pipe or device, too large, binary, no
     // permission).
-    explicit ProfileFile(std::string path);
+    // links: SymlinkPolicy::Refuse for a file that must be a regular file of its own
+    // folder: a symbolic link in its place is refused when it is read and when it is
+    // written (ProfileError), and a write never goes through one (see AtomicFile.h).
+    explicit ProfileFile(std::string path, SymlinkPolicy links = SymlinkPolicy::Follow);
 
     const std::string& path() const { return m_path; }
     // Mode of the file when a write creates it (default 0644; use 0600 for a file that
@@ -139,7 +147,7 @@ private:
         long long modifiedNs = 0;
         bool operator==(const FileStamp&) const = default;
     };
-    static FileStamp stampOf(const std::string& path);
+    FileStamp stampOf(const std::string& path) const;
     void load();
     void refreshIfChangedOnDisk();
     void save();
@@ -150,6 +158,7 @@ private:
     std::string m_path;
     FileStamp m_stamp;
     mode_t m_newFileMode = 0644;
+    SymlinkPolicy m_links = SymlinkPolicy::Follow;
     bool m_exists = false;
     bool m_dirty = false;
     bool m_deferred = false;

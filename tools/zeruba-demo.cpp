@@ -3,6 +3,7 @@
 // benchmarks. See tools/README.md for what it contains.
 
 #include "config/BuildInfo.h"
+#include "fb/udr/ServerPaths.h"
 #include "platform/Locale.h"
 #include "tools/demo/DemoData.h"
 #include "tools/demo/DemoInstaller.h"
@@ -55,6 +56,12 @@ void printSummary(const InstallResult& r, double seconds) {
     std::printf("  start the wizard with ZERUBA_COMMON_APPDATA=%s\n", r.folder.c_str());
     if (!r.serverHost.empty()) {
         std::printf("  client/server mode:  the data is served by the Firebird server on %s\n", r.serverHost.c_str());
+        if (!r.serverFilesServed) {
+            std::printf("  note: the server file procedures refuse this installation until the server's\n"
+                        "        administrator lists a folder holding %s in %s\n"
+                        "        (as root: scripts/fbserver root %s)\n",
+                        r.dataDir.c_str(), zeruba::fb::udr::kDataRootsFile, r.folder.c_str());
+        }
     }
     std::printf("\n");
 

@@ -1,7 +1,8 @@
 -- The server file procedures of the system database. They run in the database server
--- as its own user, from the UDR module zeruba_files (fb/udr), and act only inside the
--- installation's data folders: the folder of this database and the data place folders
--- beside it (its name followed by two digits). Each returns one row; WBOOL is 1 for
+-- as its own user, from the UDR module zeruba_files (fb/udr), serve only a database that
+-- lies in a data root listed by the server's administrator (/etc/zeruba-rendo/
+-- server-files.conf), and act only inside the installation's data folders: the folder
+-- of this database and the data place folders beside it (its name followed by two digits). Each returns one row; WBOOL is 1 for
 -- success or yes, 0 for failure, no and any refused path; SHORTNAME is the canonical
 -- form of a path, empty for a refused one.
 

@@ -6,9 +6,10 @@
 //   LONGTOSHORTFILENAME(LONGNAME) RETURNS (SHORTNAME)
 //
 // Each returns one row. WBOOL is 1 for success (or yes) and 0 otherwise, also for a mode
-// it does not serve and for a path outside the data folders of the system database
-// that calls it; SHORTNAME is then empty. The declarations are in
-// db/schema/server_files.sql.
+// it does not serve, for a path outside the data folders of the system database that
+// calls it, and for every call of a database that lies in none of the data roots the
+// server's administrator listed in /etc/zeruba-rendo/server-files.conf (ServerPaths.h);
+// SHORTNAME is then empty. The declarations are in db/schema/server_files.sql.
 //
 // Written against the engine's plain interfaces: every text parameter is received and
 // returned as raw bytes (character set OCTETS), the code page 932 bytes the client
@@ -90,9 +91,11 @@ private:
     bool m_fetched = false;
 };
 
+// The data roots are read at every call, so that the administrator's changes count at
+// once; a list that is missing or not root's own refuses everything.
 zeruba::fb::udr::DataFolders foldersOf(IExternalContext* context) {
     const char* name = context->getDatabaseName();
-    return zeruba::fb::udr::DataFolders(name != nullptr ? name : "");
+    return zeruba::fb::udr::DataFolders(name != nullptr ? name : "", zeruba::fb::udr::readDataRoots());
 }
 
 enum class Kind { FileOperation, DirectoryTest, LongToShort };

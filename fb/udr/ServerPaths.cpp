@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <iconv.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zeruba::fb::udr {
@@ -129,6 +131,31 @@ bool copyFileAtomically(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Whether only root may change what st describes: owned by root, and writable by nobody
+// else (a folder with the sticky bit may be writable by all: nobody may replace root's
+// entries in it).
+bool ownedByRootOnly(const struct stat& st) {
+    if (st.st_uid != 0) {
+        return false;
+    }
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return !othersWrite || (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) != 0);
+}
+
+// The folder and every folder above it.
+bool foldersOwnedByRootOnly(fs::path folder) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownedByRootOnly(st)) {
+            return false;
+        }
+        if (folder == folder.root_path() || !folder.has_parent_path()) {
+            return true;
+        }
+        folder = folder.parent_path();
+    }
+}
+
 } // namespace
 
 std::optional<FileMode> parseFileMode(const std::string& text) {
@@ -148,15 +175,82 @@ std::optional<FileMode> parseFileMode(const std::string& text) {
     return std::nullopt;
 }
 
-DataFolders::DataFolders(const std::string& systemDatabase) {
+std::vector<std::string> readDataRoots(const std::string& file) {
+    constexpr std::size_t kMaxBytes = 64 * 1024;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string content;
+    struct stat st {};
+    bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ownedByRootOnly(st) &&
+                   static_cast<std::size_t>(st.st_size) <= kMaxBytes;
+    if (trusted) {
+        content.resize(kMaxBytes + 1);
+        std::size_t got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                trusted = n == 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+            if (got == content.size()) {
+                trusted = false;
+                break;
+            }
+        }
+        content.resize(got);
+    }
+    ::close(fd);
+    if (!trusted || !foldersOwnedByRootOnly(fs::path(file).parent_path())) {
+        return {};
+    }
+    std::vector<std::string> roots;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            end = content.size();
+        }
+        std::string line = content.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        std::error_code ec;
+        if (line.front() != '/') {
+            continue;
+        }
+        const fs::path canonical = fs::canonical(line, ec);
+        if (!ec && fs::is_directory(canonical, ec) && canonical != canonical.root_path()) {
+            roots.push_back(canonical.string());
+        }
+    }
+    return roots;
+}
+
+DataFolders::DataFolders(const std::string& systemDatabase, const std::vector<std::string>& dataRoots) {
     std::error_code ec;
     const fs::path folder = fs::path(systemDatabase).parent_path();
     if (!folder.is_absolute()) {
         return;
     }
     const fs::path canonical = fs::canonical(folder, ec);
-    if (!ec && canonical != canonical.root_path()) {
-        m_base = canonical.string();
+    if (ec || canonical == canonical.root_path()) {
+        return;
+    }
+    const std::string base = canonical.string();
+    for (const std::string& root : dataRoots) {
+        if (isWithin(base, root)) {
+            m_base = base;
+            return;
+        }
     }
 }
 

@@ -48,6 +48,32 @@ TEST(AppInfoReader, ReadsEveryKindOfValue) {
     EXPECT_EQ(rec.SourceFile, dir.file("AppInfo.ini"));
 }
 
+// The accounting product's own AppInfo.ini has no [Database] section: a new server
+// settings file still gets the product's database user and password, and a section
+// that names others gives those.
+TEST(AppInfoReader, TheDatabaseUserAndPasswordDefaultToTheProductsOwn) {
+    TempDir dir;
+    struct Case {
+        std::string section;
+        std::string user;
+        std::string password;
+    };
+    const std::vector<Case> cases{
+        {"", "VORNE", "lodrix"},
+        {"[Database]\r\nUser=OTHER\r\n", "OTHER", "lodrix"},
+        {"[Database]\r\nUser=OTHER\r\nPassword=secret\r\n", "OTHER", "secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        writeFile(dir.file("AppInfo.ini"),
+                  "[Application]\r\nOEM=Standard\r\n[Zaimu]\r\nAppName=vnzaimu\r\n" + c.section);
+        TAppInfoRec rec;
+        ASSERT_EQ(ReadAppInfo(dir.path(), "", rec), AppInfoResult::Read);
+        EXPECT_EQ(rec.DefaultDbUser, c.user);
+        EXPECT_EQ(rec.DefaultDbPassword, c.password);
+    }
+}
+
 struct ProfileCase {
     const char* name;
     int setup; // 0 none, 1 content file, 2 a folder of that name

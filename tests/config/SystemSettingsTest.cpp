@@ -1,6 +1,7 @@
 #include "config/LoadSystemSettings.h"
 #include "config/ServerSettings.h"
 #include "config/SystemDef.h"
+#include "platform/Folders.h"
 #include "platform/ProfileFile.h"
 #include "tests/config/TestProfile.h"
 #include "tests/support/ChildProcess.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using namespace zeruba::config;
 using zeruba::platform::ProfileFile;
@@ -84,6 +86,38 @@ TEST_F(SystemSettings, AFreshComputerGetsTheDefaultSettingsFile) {
     EXPECT_EQ(SystemDef.HostName, "") << "start-up is stand-alone";
     EXPECT_EQ(SystemDef.GroupId, 10000);
     EXPECT_FALSE(SystemDef.ComputerName.empty());
+}
+
+// Without a documents folder the user's folder goes below the home folder, and without
+// a home folder below the application data folder: nothing is created beside the
+// programs.
+TEST_F(SystemSettings, NoDocumentsFolderCreatesNothingBesideThePrograms) {
+    // A home folder name of this test alone, so that what lies beside the test program
+    // from other runs does not count.
+    const std::string home = "NoDocs" + std::to_string(::getpid());
+    AppInfo.ZaimuHomeDir = home + "\\Zaimu";
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", std::nullopt);
+    ScopedEnv configHome("XDG_CONFIG_HOME", std::nullopt);
+    const std::string besidePrograms = zeruba::platform::programDir() + "/" + home;
+    struct Case {
+        std::string homeFolder;
+        std::string myDocDir;
+    };
+    const std::vector<Case> cases{
+        {m_dir.file("home"), m_dir.file("home") + "/" + home + "/Zaimu"},
+        {m_dir.file("no-such-home"), m_dir.file("common") + "/" + home + "/Zaimu"},
+    };
+    ::mkdir(m_dir.file("home").c_str(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.homeFolder);
+        ScopedEnv homeVar("HOME", c.homeFolder);
+        ASSERT_NO_THROW(LoadSystemSettings());
+        EXPECT_EQ(SystemDef.MyDocDir, c.myDocDir);
+        EXPECT_TRUE(std::filesystem::is_directory(c.myDocDir));
+        EXPECT_FALSE(std::filesystem::exists(besidePrograms)) << besidePrograms;
+        std::error_code ignored;
+        std::filesystem::remove_all(besidePrograms, ignored);
+    }
 }
 
 TEST_F(SystemSettings, TheCreatedFileDropsTheProductsWindowSections) {

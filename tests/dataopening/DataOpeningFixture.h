@@ -249,7 +249,8 @@ protected:
     }
 
     static constexpr std::uint16_t kServerPort = 3050;
-    zeruba::test::TempDir m_temp;
+    // Inside the data root of the server file procedures that the tests use (server mode).
+    zeruba::test::TempDir m_temp{zeruba::test::serverTestRoot()};
     std::optional<zeruba::test::ScopedEnv> m_common;
     demo::InstallResult m_install;
     platform::ScriptedInteraction m_ui;

@@ -84,7 +84,8 @@ TEST_F(DataOpeningServerTest, DemoDataOpensWithItsChecksThroughTheServer) {
                 EXPECT_TRUE(boxes().empty());
                 EXPECT_EQ(m_dm->IBDatabaseDAT.name(), "localhost:" + database(o.rec));
                 EXPECT_EQ(db::AccInf.SHOUGOU, demo::companies()[o.rec - 1].name);
-                EXPECT_EQ(passwordDialogs(), o.rec == 3 ? 1u : 0u);
+                // The data password is asked only of an operator with the rights on the data.
+                EXPECT_EQ(passwordDialogs(), o.rec == 3 && o.refusal.empty() ? 1u : 0u);
                 EXPECT_EQ(seenByOthers(o.rec).STATUS, db::kDataStatusInUse);
                 EXPECT_TRUE(m_dm->AccDatInConnection(db::TDatabaseWhich::Data, "localhost", true, folder(o.rec)))
                     << "the own attachment counts when it is kept";

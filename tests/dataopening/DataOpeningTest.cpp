@@ -35,7 +35,8 @@ TEST_F(DataOpeningTest, EveryDemoDataSetOpensWithItsOutcomeForEachOperator) {
             SCOPED_TRACE("operator " + std::to_string(c.login.code) + " data " + std::to_string(o.rec));
             const bool opened = openOnce(o.rec);
             EXPECT_EQ(opened, o.refusal.empty());
-            EXPECT_EQ(passwordDialogs(), o.rec == 3 ? 1u : 0u);
+            // The data password is asked only of an operator with the rights on the data.
+            EXPECT_EQ(passwordDialogs(), o.rec == 3 && o.refusal.empty() ? 1u : 0u);
             EXPECT_TRUE(plainMessages().empty()) << plainMessages().front();
             if (o.refusal.empty()) {
                 EXPECT_TRUE(boxes().empty());

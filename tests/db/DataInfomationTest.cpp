@@ -15,6 +15,7 @@
 #include "fb/Transaction.h"
 #include "platform/ProfileFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProfileImpostor.h"
 #include "text/Cp932.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,76 @@ TEST_F(DataInfo, AnInformationFileThatCannotBeWrittenIsRaisedWithItsPath) {
     }
     EXPECT_THROW(m_info->WriteIniFile(folder, "", sampleRecord()), platform::ProfileError);
     EXPECT_TRUE(fs::is_directory(infoFile(folder)));
+}
+
+// An information file is written only as a regular file of its own data folder: a
+// symbolic link in its place is refused, also by the in-use mark, and what the link
+// leads to stays as it was (the values come from the data database, which its users
+// can fill); a hard link is replaced by a file of the folder's own.
+TEST_F(DataInfo, AnInformationFileIsNeverWrittenThroughALink) {
+    fillCompany();
+    const std::string elsewhere = m_temp.path() + "/elsewhere";
+    fs::create_directories(elsewhere);
+    const std::string target = elsewhere + "/profile.sh";
+    const std::string kept = "#!/bin/sh\n[DATASTS]\nSTATUS=1\n";
+    enum class Link { Symbolic, Dangling, Hard };
+    for (const Link link : {Link::Symbolic, Link::Dangling, Link::Hard}) {
+        SCOPED_TRACE(static_cast<int>(link));
+        fs::remove(infoFile(m_dataFolder));
+        fs::remove(target);
+        m_ui.clear();
+        if (link != Link::Dangling) {
+            writeFile(target, kept);
+        }
+        if (link == Link::Hard) {
+            fs::create_hard_link(target, infoFile(m_dataFolder));
+            ASSERT_TRUE(m_dm->fnAccDatConnected("", m_dataFolder, true));
+            EXPECT_EQ(readFileRecord(m_dataFolder).STATUS, 2);
+            m_dm->AccDatDisconnect(m_dataFolder, true, false);
+            EXPECT_EQ(readFileRecord(m_dataFolder).SHOUGOU, "株式会社みなと精機");
+            EXPECT_EQ(fs::hard_link_count(infoFile(m_dataFolder)), 1u);
+            EXPECT_EQ(messages(), std::vector<std::string>{});
+        } else {
+            fs::create_symlink(target, infoFile(m_dataFolder));
+            EXPECT_THROW(m_info->SetDataStatus(m_dataFolder, 2), platform::ProfileError);
+            EXPECT_THROW(m_info->WriteIniFile(m_dataFolder, "", sampleRecord()), platform::ProfileError);
+            EXPECT_THROW(m_info->WriteIniValue(m_dataFolder, "DATAINFO", false, "x", "SHOUGOU"),
+                         platform::ProfileError);
+            EXPECT_FALSE(m_dm->fnAccDatConnected("", m_dataFolder, true));
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_TRUE(messages()[0].starts_with("データの情報ファイル（vnacc.ini）を読み書きできないため"))
+                << messages()[0];
+            EXPECT_NE(messages()[0].find("シンボリックリンク"), std::string::npos) << messages()[0];
+            m_dm->AccDatDisconnect(m_dataFolder, false, false);
+            EXPECT_TRUE(fs::is_symlink(infoFile(m_dataFolder)));
+            EXPECT_EQ(readFileRecord(m_dataFolder), TDataInfomationRec{}) << "a link describes nothing";
+        }
+        if (link == Link::Dangling) {
+            EXPECT_FALSE(fs::exists(target)) << "nothing is created where the link leads";
+        } else {
+            EXPECT_EQ(readFile(target), kept);
+        }
+    }
+}
+
+// What stands in the place of the information file and is no profile file stops the
+// in-use mark with a message about that file, not about the database.
+TEST_F(DataInfo, AnInformationFileThatIsNoProfileStopsTheMarkWithItsOwnMessage) {
+    fillCompany();
+    for (const zeruba::test::ProfileImpostor kind : zeruba::test::allProfileImpostors()) {
+        SCOPED_TRACE(zeruba::test::impostorName(kind));
+        m_ui.clear();
+        zeruba::test::putProfileImpostor(infoFile(m_dataFolder), kind);
+        EXPECT_FALSE(m_dm->fnAccDatConnected("", m_dataFolder, true));
+        ASSERT_EQ(messages().size(), 1u);
+        const std::string text = messages()[0];
+        EXPECT_TRUE(text.starts_with("データの情報ファイル（vnacc.ini）を読み書きできないため")) << text;
+        EXPECT_NE(text.find(zeruba::test::impostorMessage(kind)), std::string::npos) << text;
+        EXPECT_NE(text.find(infoFile(m_dataFolder)), std::string::npos) << text;
+        EXPECT_EQ(text.find("DBファイル"), std::string::npos) << text;
+        m_dm->AccDatDisconnect(m_dataFolder, false, false);
+        fs::remove_all(infoFile(m_dataFolder));
+    }
 }
 
 TEST_F(DataInfo, StateKeysFollowTheStateAndOnlyStandAloneFoldersAreWritten) {

@@ -184,6 +184,9 @@ TEST_F(OpeningChecks, DataRightFailureIsReportedAsFalse) {
     EXPECT_FALSE(m_dm->IBTransactionDAT.isActive());
 }
 
+// The version first, then the operator's rights, and the data password last: an
+// operator without the rights on a data set is refused before the password is asked,
+// so that the answer never tells such an operator whether a guessed password was right.
 TEST_F(OpeningChecks, RunInOrderAndStopAtTheFirstRefusal) {
     dat("INSERT INTO ACCVERSION (REC, MAJOR, MINOR1, MINOR2) VALUES (1, 12, 0, 3)");
     branchesWithLicences({"00", "01"});
@@ -199,14 +202,21 @@ TEST_F(OpeningChecks, RunInOrderAndStopAtTheFirstRefusal) {
     EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.4", password), TOpeningCheck::DataVersion);
     EXPECT_EQ(config::SystemDef.DataVersionText, "12.0.3");
     EXPECT_EQ(passwordAsked, 0);
+    EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::BranchRights);
+    EXPECT_EQ(passwordAsked, 0) << "no password question without the rights on all branches";
+    dat("INSERT INTO OPLICENSE (OPCODE, SCODE) VALUES (100010001, '02')");
     EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::DataPassword);
     EXPECT_EQ(passwordAsked, 1);
     passwordRight = true;
-    EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::BranchRights);
-    dat("INSERT INTO OPLICENSE (OPCODE, SCODE) VALUES (100010001, '02')");
     EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::Passed);
+    EXPECT_EQ(passwordAsked, 2);
     dat("DELETE FROM OPDEFSISETU");
-    EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::DataRight);
+    for (const bool right : {false, true}) {
+        passwordRight = right;
+        EXPECT_EQ(RunOpeningChecks(*m_dm, "12.0.3", password), TOpeningCheck::DataRight)
+            << "the same refusal whatever the password";
+    }
+    EXPECT_EQ(passwordAsked, 2) << "no password question without the right on the data";
     dat("DELETE FROM ACCVERSION");
     EXPECT_EQ(RunOpeningChecks(*m_dm, "0.0.0", password), TOpeningCheck::DataVersion)
         << "a data set without a version row is refused whatever the minimum";

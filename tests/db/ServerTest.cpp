@@ -84,7 +84,8 @@ protected:
         return queryText(db, sql);
     }
 
-    zeruba::test::TempDir m_temp;
+    // Inside the data root of the server file procedures that the tests use.
+    zeruba::test::TempDir m_temp{zeruba::test::serverTestRoot()};
     std::string m_folder;
     std::string m_dataFolder;
     platform::ScriptedInteraction m_ui;
@@ -191,6 +192,45 @@ TEST_F(ServerFixture, ServerFileOperationsActOnlyInsideTheDataFolders) {
     EXPECT_EQ(m_dm->ServerLongToShortFileName(m_folder + "/alias/vnacc.fdb"),
               fs::canonical(m_dataFolder).string() + "/vnacc.fdb");
     EXPECT_FALSE(m_dm->IBDatabaseDEF.isAttached()) << "each operation detaches what it attached";
+}
+
+// A database user may create a database anywhere the server can write and declare the
+// procedures in it. Outside the data roots the server's administrator configured, they
+// refuse every operation, also inside that database's own folder.
+TEST_F(ServerFixture, ProceduresOfADatabaseOutsideTheDataRootsRefuseEverything) {
+    zeruba::test::TempDir elsewhere;
+    ::chmod(elsewhere.path().c_str(), 0777);
+    const std::string folder = elsewhere.path() + "/server";
+    makeServerDatabase(folder + "/vnaccdef.fdb", SchemaKind::System);
+    fs::create_directories(folder + "/sub");
+    ::chmod((folder + "/sub").c_str(), 0777);
+    zeruba::test::writeFile(folder + "/victim.txt", "victim");
+    ::chmod((folder + "/victim.txt").c_str(), 0666);
+    config::SystemDef.DataDir = folder;
+    const int where = 1;
+
+    EXPECT_FALSE(m_dm->FileExistsAt(folder + "/victim.txt", where));
+    EXPECT_FALSE(m_dm->DirExistsAt(folder + "/sub", where));
+    EXPECT_FALSE(m_dm->MakeDirAt(folder + "/made", where));
+    EXPECT_FALSE(m_dm->MakeDirAt(folder + "01", where)) << "a place folder beside it";
+    EXPECT_FALSE(m_dm->CopyFileAt(folder + "/victim.txt", folder + "/copy.txt", where));
+    EXPECT_FALSE(m_dm->MoveFileAt(folder + "/victim.txt", folder + "/moved.txt", where));
+    EXPECT_FALSE(m_dm->DeleteFileAt(folder + "/victim.txt", false, where));
+    EXPECT_FALSE(m_dm->RemoveDirAt(folder + "/sub", false, where));
+    EXPECT_EQ(m_dm->ServerLongToShortFileName(folder + "/victim.txt"), "");
+    EXPECT_FALSE(m_dm->ServerFileOperation("FDEL", folder + "/vnaccdef.fdb", ""));
+
+    EXPECT_EQ(zeruba::test::readFile(folder + "/victim.txt"), "victim");
+    EXPECT_TRUE(fs::is_directory(folder + "/sub"));
+    EXPECT_FALSE(fs::exists(folder + "/made"));
+    EXPECT_FALSE(fs::exists(folder + "01"));
+    EXPECT_FALSE(fs::exists(folder + "/copy.txt"));
+    EXPECT_FALSE(fs::exists(folder + "/moved.txt"));
+    EXPECT_TRUE(m_ui.messageTexts().empty()) << m_ui.messageTexts().at(0);
+
+    // The installation inside a data root is served as before.
+    config::SystemDef.DataDir = m_folder;
+    EXPECT_TRUE(m_dm->FileExistsAt(m_dataFolder + "/vnacc.fdb", where));
 }
 
 TEST_F(ServerFixture, ServicesAndTheToolWorkThroughTheServer) {

@@ -6,7 +6,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zeruba::fb::udr {
 namespace {
@@ -28,7 +31,7 @@ protected:
         fs::create_symlink(m_root + "/nowhere", m_data + "/dangling");
         fs::create_symlink(m_root + "/outside", m_root + "/inst02");
     }
-    DataFolders folders() const { return DataFolders(m_data + "/vnaccdef.fdb"); }
+    DataFolders folders() const { return DataFolders(m_data + "/vnaccdef.fdb", {m_root}); }
     bool run(const char* mode, const std::string& path1, const std::string& path2 = "") const {
         return runFileOperation(folders(), *parseFileMode(mode), path1, path2);
     }
@@ -77,8 +80,78 @@ TEST_F(ServerPathsTest, OnlyPlainPathsInsideTheDataFoldersAreServed) {
     EXPECT_TRUE(f.isRoot(m_root + "/inst07"));
     EXPECT_FALSE(f.isRoot(m_data + "/0001"));
     // A database in the file system's root has no installation folder to confine to.
-    EXPECT_TRUE(DataFolders("/vnaccdef.fdb").empty());
-    EXPECT_TRUE(DataFolders("vnaccdef.fdb").empty());
+    EXPECT_TRUE(DataFolders("/vnaccdef.fdb", {"/"}).empty());
+    EXPECT_TRUE(DataFolders("vnaccdef.fdb", {m_root}).empty());
+}
+
+// The calling database anchors nothing by itself: only one inside a data root the
+// administrator listed gets its folders; any other is refused every path, also inside
+// its own folder.
+TEST_F(ServerPathsTest, ADatabaseOutsideTheDataRootsIsRefusedEverything) {
+    const std::string elsewhere = m_root + "/outside/vnaccdef.fdb";
+    for (const std::vector<std::string>& roots :
+         {std::vector<std::string>{}, {m_data + "/0001"}, {m_root + "/inst01"}, {m_root + "/ins"}}) {
+        SCOPED_TRACE(testing::PrintToString(roots));
+        const DataFolders outside(m_data + "/vnaccdef.fdb", roots);
+        EXPECT_TRUE(outside.empty());
+        EXPECT_EQ(outside.confine(m_data + "/0001/vnacc.fdb"), std::nullopt);
+        EXPECT_FALSE(runFileOperation(outside, FileMode::FExist, m_data + "/0001/vnacc.fdb", ""));
+        EXPECT_FALSE(runFileOperation(outside, FileMode::MkDir, m_data + "/made", ""));
+        EXPECT_FALSE(runFileOperation(outside, FileMode::FDel, m_data + "/0001/vnacc.fdb", ""));
+        EXPECT_FALSE(runFileOperation(outside, FileMode::RmDir, m_data + "/0001", ""));
+        EXPECT_EQ(shortFileName(outside, m_data + "/0001"), std::nullopt);
+    }
+    EXPECT_TRUE(fs::exists(m_data + "/0001/vnacc.fdb"));
+    EXPECT_FALSE(fs::exists(m_data + "/made"));
+    EXPECT_TRUE(DataFolders(elsewhere, {m_data}).empty());
+    EXPECT_FALSE(DataFolders(m_data + "/vnaccdef.fdb", {m_data}).empty()) << "the root itself";
+    EXPECT_FALSE(DataFolders(m_data + "/0001/vnaccdef.fdb", {m_root}).empty()) << "below a root";
+    // A database reached through a link is where the link leads.
+    fs::create_symlink(m_data, m_root + "/alias");
+    EXPECT_FALSE(DataFolders(m_root + "/alias/vnaccdef.fdb", {m_data}).empty());
+    EXPECT_TRUE(DataFolders(m_data + "/out/vnaccdef.fdb", {m_data}).empty()) << "a link out of the root";
+}
+
+// The list of data roots counts only while root alone may change it.
+TEST_F(ServerPathsTest, TheDataRootsComeOnlyFromRootsOwnList) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the list must belong to root";
+    }
+    const std::string list = m_root + "/conf/server-files.conf";
+    fs::create_directories(m_root + "/conf");
+    ::chmod((m_root + "/conf").c_str(), 0755);
+    // A root reached through a link is the folder it leads to.
+    fs::create_symlink(m_root + "/outside", m_root + "/alias");
+    zeruba::test::writeFile(list, "# data roots\n\n  " + m_data + "  \r\n" + m_root + "/inst01/\nrelative/path\n" +
+                                      m_root + "/missing\n/\n#" + m_root + "/inst02\n" + m_root + "/alias");
+    ::chmod(list.c_str(), 0644);
+    EXPECT_EQ(readDataRoots(list), (std::vector<std::string>{m_data, m_root + "/inst01", m_root + "/outside"}));
+    EXPECT_EQ(readDataRoots(m_root + "/conf/missing.conf"), std::vector<std::string>{});
+
+    struct Refusal {
+        const char* what;
+        std::function<void()> make;
+    };
+    const std::vector<Refusal> refusals{
+        {"writable by the group", [&] { ::chmod(list.c_str(), 0664); }},
+        {"writable by all", [&] { ::chmod(list.c_str(), 0646); }},
+        {"owned by another user", [&] { ASSERT_EQ(::chown(list.c_str(), 65534, 65534), 0); }},
+        {"in a folder others may write", [&] { ::chmod((m_root + "/conf").c_str(), 0777); }},
+        {"in a folder of another user", [&] { ASSERT_EQ(::chown((m_root + "/conf").c_str(), 65534, 0), 0); }},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        r.make();
+        EXPECT_EQ(readDataRoots(list), std::vector<std::string>{});
+        ::chmod(list.c_str(), 0644);
+        ASSERT_EQ(::chown(list.c_str(), 0, 0), 0);
+        ::chmod((m_root + "/conf").c_str(), 0755);
+        ASSERT_EQ(::chown((m_root + "/conf").c_str(), 0, 0), 0);
+        EXPECT_EQ(readDataRoots(list).size(), 3u) << "counts again once it is root's alone";
+    }
+    fs::remove(list);
+    fs::create_directory(list);
+    EXPECT_EQ(readDataRoots(list), std::vector<std::string>{}) << "a folder in its place";
 }
 
 TEST_F(ServerPathsTest, ModesActInsideAndRefuseOutside) {

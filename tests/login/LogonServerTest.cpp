@@ -91,6 +91,49 @@ TEST_F(LogonServerTest, ProcedureAnswersThroughTheServer) {
     EXPECT_EQ(settingsValue("APPLICATION", "CONNECT"), "");
 }
 
+// Runs of one operator on this computer share one logon record (the procedure lets the
+// same computer log on again). Each keeps it while it runs: one that ends, or one that
+// dies and is cleaned up after, leaves it for the others, so that the operator stays
+// logged on for other computers until the last run ends.
+TEST_F(LogonServerTest, RunsOfOneOperatorOnOneComputerEachKeepTheLogonRecord) {
+    const std::vector<LogonRecord> held{{100000015, kComputerName}};
+    ASSERT_EQ(attempt("15", "secret").Result, TLogonResult::LoggedOn);
+    {
+        TDM second;
+        const TLogonOutcome outcome = TLogon(second).OKBtnClick({1, "15", "secret"});
+        ASSERT_EQ(outcome.Result, TLogonResult::LoggedOn);
+        EXPECT_EQ(outcome.ProcedureResult, 1) << "logged on again from the same computer";
+        second.DeleteLogonInfo();
+        EXPECT_EQ(s_server->logonRecords(), held) << "the first run still holds it";
+    }
+    {
+        // A run that dies without deleting, and the process that cleans up after it.
+        {
+            TDM killed;
+            ASSERT_EQ(TLogon(killed).OKBtnClick({1, "15", "secret"}).Result, TLogonResult::LoggedOn);
+        }
+        TDM cleaner;
+        EXPECT_TRUE(cleaner.ReleaseLogon());
+        EXPECT_EQ(s_server->logonRecords(), held);
+    }
+    {
+        config::SystemDef.ComputerName = "OTHER-PC";
+        TDM other;
+        EXPECT_EQ(TLogon(other).OKBtnClick({1, "15", "secret"}).ProcedureResult, kLogonNumAlreadyLoggedOn);
+        config::SystemDef.ComputerName = kComputerName;
+        config::SystemDef.OperatorCode = 100000015;
+    }
+    DM = m_dm.get();
+    m_dm->DeleteLogonInfo();
+    EXPECT_TRUE(s_server->logonRecords().empty()) << "the last run deletes it";
+    // Nobody holds it any more: the cleaner of a dead run deletes a record left behind.
+    ASSERT_EQ(attempt("15", "secret").Result, TLogonResult::LoggedOn);
+    m_dm.reset();
+    TDM cleaner;
+    EXPECT_TRUE(cleaner.ReleaseLogon());
+    EXPECT_TRUE(s_server->logonRecords().empty());
+}
+
 TEST_F(LogonServerTest, AWrongDatabasePasswordShowsTheStatusCode) {
     writeSection("SERVER", kServerHost, s_folder->path(), kDbUser, "not-the-password");
     EXPECT_EQ(attempt("15", "secret").Result, TLogonResult::NotConnected);

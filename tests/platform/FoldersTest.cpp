@@ -119,7 +119,11 @@ TEST(SpecialFolders, DocumentsDirPrefersVariableThenUserDirsThenDocuments) {
     ScopedEnv configVar("XDG_CONFIG_HOME", std::nullopt);
     ScopedEnv docsVar("XDG_DOCUMENTS_DIR", std::nullopt);
 
-    EXPECT_EQ(documentsDir(), "") << "no documents folder at all";
+    EXPECT_EQ(documentsDir(), home.path()) << "no documents folder: the home folder, as xdg-user-dir gives it";
+    {
+        ScopedEnv goneHome("HOME", home.file("gone"));
+        EXPECT_EQ(documentsDir(), "") << "no home folder either";
+    }
 
     ASSERT_TRUE(makeDirs(home.file("Documents")));
     EXPECT_EQ(documentsDir(), home.file("Documents"));

@@ -61,7 +61,8 @@ protected:
     // Statements of the other computers, through the module's own attachment.
     std::string serverValue(const std::string& sql) const { return db::test::queryText(m_dm->IBDatabaseDEF, sql); }
 
-    zeruba::test::TempDir m_temp;
+    // Inside the data root of the server file procedures that the tests use.
+    zeruba::test::TempDir m_temp{zeruba::test::serverTestRoot()};
     std::string m_folder;
     platform::ScriptedInteraction m_ui;
     std::unique_ptr<db::TDM> m_dm;

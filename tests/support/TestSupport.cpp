@@ -61,12 +61,21 @@ void reapInto(pid_t pid, ProcessResult& result) {
 
 } // namespace
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeruba-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    std::string pattern = (std::filesystem::path(parent) / "zeruba-test-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+        throw std::runtime_error("mkdtemp in " + parent + ": " + std::strerror(errno));
     }
     m_path = pattern;
+}
+
+std::string serverTestRoot() {
+    const char* root = std::getenv("ZERUBA_SERVER_TEST_ROOT");
+    return root != nullptr && *root == '/' ? std::string(root) : std::string("/tmp/zeruba-server-tests");
 }
 
 TempDir::~TempDir() {

@@ -16,6 +16,8 @@ namespace zeruba::test {
 class TempDir {
 public:
     TempDir();
+    // A folder of its own below parent (created when missing).
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -26,6 +28,12 @@ public:
 private:
     std::string m_path;
 };
+
+// The folder below which tests keep the files that the database server on 127.0.0.1
+// works on through the server file procedures: a data root of the procedures' module,
+// which scripts/fbserver start lists in its configuration. $ZERUBA_SERVER_TEST_ROOT,
+// else /tmp/zeruba-server-tests.
+std::string serverTestRoot();
 
 // Sets (or with nullopt unsets) an environment variable for the life of the object.
 class ScopedEnv {

@@ -401,13 +401,15 @@ TEST_F(ExportToolTest, FailuresAndStopsKeepTheOldFileAndLeaveNoLogon) {
          "Aoba2020",
          2,
          {"このデータを扱う権限がありません。"}},
-        {"restricted operator, wrong data password before the right",
+        // The rights come before the data password: a wrong password gets the same
+        // refusal as the right one, so the answer tells nothing about a guess.
+        {"restricted operator without a right on the data, wrong data password",
          "12",
          "tanto",
          "3",
          "Aoba2021",
          2,
-         {"このデータに設定されている「パスワード」と一致しませんでした。"}},
+         {"このデータを扱う権限がありません。"}},
         {"asset without acquisition date",
          "10",
          "kanri",
@@ -832,6 +834,42 @@ TEST_F(ExportToolTest, WhatIsNotAProfileFileStopsTheRunAtOnceAndWritesNothing) {
               0);
 }
 
+// The data's information file is written only as a regular file of the data folder: a
+// link in its place (to a file elsewhere, which values of the data database must not
+// reach) and anything that is no profile file stop the run with a message that names
+// the information file; what the link leads to stays as it was.
+TEST_F(ExportToolTest, AnInformationFileThatIsALinkOrNoProfileStopsTheRunAndNamesIt) {
+    const std::string infoFile = dataFolder(1) + "/" + install::kDataInfoFile;
+    const std::string target = m_temp.path() + "/elsewhere.sh";
+    const std::string kept = "#!/bin/sh\necho kept\n";
+    writeFile(m_out, "old");
+    std::vector<std::string> kinds{"symbolic link"};
+    for (const zeruba::test::ProfileImpostor kind : zeruba::test::allProfileImpostors()) {
+        kinds.push_back(zeruba::test::impostorName(kind));
+    }
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i]);
+        fs::remove_all(infoFile);
+        if (i == 0) {
+            writeFile(target, kept);
+            fs::create_symlink(target, infoFile);
+        } else {
+            zeruba::test::putProfileImpostor(infoFile, zeruba::test::allProfileImpostors()[i - 1]);
+        }
+        const ProcessResult r =
+            runExport({"--operator", "10", "--data", "1", "--out", m_out}, {{kOperatorVariable, "kanri"}});
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("データの情報ファイル（vnacc.ini）を読み書きできないため"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("DBファイルが削除"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(m_out), "old");
+        EXPECT_EQ(logonRecords(), 0);
+        if (i == 0) {
+            EXPECT_TRUE(fs::is_symlink(infoFile));
+            EXPECT_EQ(readFile(target), kept);
+        }
+    }
+}
+
 // AppInfo.ini's folder and name values cannot lead the run out of the installation.
 TEST_F(ExportToolTest, ProfileValuesThatLeaveTheInstallationAreRefused) {
     const std::string appInfo = m_install.folder + "/" + install::kAppInfoFile;
@@ -1222,10 +1260,11 @@ protected:
         if (zeruba::test::fbServerMissing(zeruba::test::loopbackAnswers(kServerPort))) {
             return;
         }
-        // The server's user must reach the installation's folders.
-        ::chmod(m_temp.path().c_str(), 0755);
+        // The server's user must reach the installation's folders, inside the data root of
+        // the server file procedures that the tests use.
+        ::chmod(m_serverTemp.path().c_str(), 0755);
         InstallOptions options;
-        options.folder = m_temp.path() + "/appdata";
+        options.folder = m_serverTemp.path() + "/appdata";
         options.server = true;
         m_install = createInstallation(options);
         m_out = m_temp.path() + "/out/export.xml";
@@ -1247,6 +1286,7 @@ protected:
     }
 
     static constexpr std::uint16_t kServerPort = 3050;
+    TempDir m_serverTemp{zeruba::test::serverTestRoot()};
 };
 
 TEST_F(ExportToolServerTest, ClientServerModeWritesTheSameFileAsStandAlone) {

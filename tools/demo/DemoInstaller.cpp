@@ -12,6 +12,7 @@
 #include "fb/DbError.h"
 #include "fb/Statement.h"
 #include "fb/Transaction.h"
+#include "fb/udr/ServerPaths.h"
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/ProfileFile.h"
@@ -828,6 +829,7 @@ InstallResult createInstallation(const InstallOptions& options) {
     if (options.server) {
         setUpOnServer(l);
         result.serverHost = kServerHost;
+        result.serverFilesServed = !fb::udr::DataFolders(l.systemDatabase, fb::udr::readDataRoots()).empty();
     }
     return result;
 }

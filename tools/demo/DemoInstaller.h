@@ -51,6 +51,10 @@ struct InstallResult {
     std::string systemDatabase; // dataDir + the system database file
     std::string replacedTo;     // where a previous installation was moved; "" when there was none
     std::string serverHost;     // with InstallOptions::server: the host of the SERVER section
+    // With InstallOptions::server: whether a data root of the server file procedures
+    // (fb/udr/ServerPaths.h, listed by the server's administrator) holds the system data
+    // folder; until one does, the procedures refuse every call of this installation.
+    bool serverFilesServed = false;
 };
 
 // The parts of an installation present in a folder, as paths relative to it.
