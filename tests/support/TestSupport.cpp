@@ -61,12 +61,16 @@ void reapInto(pid_t pid, ProcessResult& result) {
 
 } // namespace
 
-TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string()) {}
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path().string(), "zeruba-test-XXXXXX") {}
 
-TempDir::TempDir(const std::string& parent) {
+// Below a given parent the name is short: the server tests' folder texts must fit the
+// 40 bytes of a data place name.
+TempDir::TempDir(const std::string& parent) : TempDir(parent, "t-XXXXXX") {}
+
+TempDir::TempDir(const std::string& parent, const char* name) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    std::string pattern = (std::filesystem::path(parent) / "zeruba-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(parent) / name).string();
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error("mkdtemp in " + parent + ": " + std::strerror(errno));
     }
@@ -75,7 +79,7 @@ TempDir::TempDir(const std::string& parent) {
 
 std::string serverTestRoot() {
     const char* root = std::getenv("ZERUBA_SERVER_TEST_ROOT");
-    return root != nullptr && *root == '/' ? std::string(root) : std::string("/tmp/zeruba-server-tests");
+    return root != nullptr && *root == '/' ? std::string(root) : std::string("/tmp/zeruba-srv");
 }
 
 TempDir::~TempDir() {

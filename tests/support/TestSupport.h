@@ -26,13 +26,14 @@ public:
     std::string file(const std::string& name) const { return m_path + "/" + name; }
 
 private:
+    TempDir(const std::string& parent, const char* name);
     std::string m_path;
 };
 
 // The folder below which tests keep the files that the database server on 127.0.0.1
 // works on through the server file procedures: a data root of the procedures' module,
 // which scripts/fbserver start lists in its configuration. $ZERUBA_SERVER_TEST_ROOT,
-// else /tmp/zeruba-server-tests.
+// else /tmp/zeruba-srv.
 std::string serverTestRoot();
 
 // Sets (or with nullopt unsets) an environment variable for the life of the object.
