@@ -1236,7 +1236,10 @@ TEST_F(ExportToolTest, ADataPasswordThatIsNotNeededIsNotKept) {
     ASSERT_TRUE(process.waitForError("中間ファイルを作成しています"));
     const pid_t worker = descendantNamed(process.pid(), "zeruba-export");
     ASSERT_NE(worker, 0);
-    // The program may take a moment to handle the worker's word.
+    // The worker is held still while both memories are read, so that the run cannot end
+    // first however fast the machine is; the program may take a moment to handle the
+    // worker's word, which it had before the file was begun.
+    ASSERT_EQ(::kill(worker, SIGSTOP), 0);
     std::optional<bool> held;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
@@ -1245,7 +1248,8 @@ TEST_F(ExportToolTest, ADataPasswordThatIsNotNeededIsNotKept) {
             held = memoryHolds(worker, secret);
         }
     } while (held == true && std::chrono::steady_clock::now() < deadline);
-    ASSERT_TRUE(held.has_value()) << "the run ended before its memory was read";
+    ::kill(worker, SIGCONT);
+    ASSERT_TRUE(held.has_value()) << "the memory of the run could not be read";
     EXPECT_FALSE(*held) << "the data password is still in memory while the file is written";
     const ProcessResult r = process.wait();
     EXPECT_EQ(r.exitCode, 0) << r.err;
