@@ -267,6 +267,7 @@ void ExportRun::onChildMessage(platform::SupervisedChild& child, const std::stri
         m_loggedIn = false;
     } else if (kind == kMessageData) {
         config::SystemDef.DataPath = value;
+        m_workerDataFolder = value;
         m_dataOpen = true;
     } else if (kind == kMessageSaved) {
         m_saved = true;
@@ -482,7 +483,7 @@ void ExportRun::loadOperator() {
 void ExportRun::releaseDeadHoldersMark() {
     db::TDataInfomation info(*m_dm);
     info.PlaceMode = static_cast<std::uint8_t>(config::SystemMode);
-    const std::string& folder = config::SystemDef.DataPath;
+    const std::string& folder = m_workerDataFolder;
     switch (info.FreeStaleInUseMark(folder, config::SystemDef.OperatorCode)) {
     case db::TStaleMark::Freed:
         step("データの使用中の印を解除しました");

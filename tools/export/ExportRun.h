@@ -135,6 +135,8 @@ private:
     std::unique_ptr<db::TDM> m_dm;
     bool m_loggedIn = false;
     bool m_dataOpen = false;
+    // The data folder the worker named before it attached the data (this process never attaches it).
+    std::string m_workerDataFolder;
     platform::ChildLink* m_link = nullptr; // set in the child
     bool m_saved = false;                  // the child has put the output file in place
     std::chrono::steady_clock::time_point m_lastBeat{};
